@@ -1,0 +1,11 @@
+// The program's entry: the emulated PC runs on the real terminal.
+#include "console/console.h"
+#include "console/terminal.h"
+
+int main() {
+  pc::FRONT_END = pc::FRONT::TERMINAL;
+  if (!terminal::OPEN()) return 1;
+  pc::POWER_ON();
+  console::START();
+  console::HALT(0);
+}

@@ -1,0 +1,368 @@
+#include "console/pc.h"
+
+#include <cstring>
+
+#include "console/script.h"
+#include "console/terminal.h"
+
+namespace pc {
+
+ADAPTER ADAPTER_KIND = ADAPTER::VGA;
+FRONT FRONT_END = FRONT::SCRIPTED;
+bool MOUSE_ATTACHED = false;
+
+bool INTERRUPTS_ENABLED = true;
+uint32_t DISPLAY_ACCESSES = 0;
+uint32_t DISPLAY_ACCESSES_CLI = 0;
+uint32_t RETRACE_READS = 0;
+bool DISPLAY_CHANGED = true;
+
+uint8_t VIDEO_MODE = 3;
+uint8_t CURSOR_COL = 0;
+uint8_t CURSOR_ROW = 0;
+uint8_t CURSOR_START = 6;
+uint8_t CURSOR_END = 7;
+uint8_t BIOS_ROWS_LESS_ONE = 24;
+
+bool BREAK_PENDING = false;
+
+int16_t MOUSE_X = 0;
+int16_t MOUSE_Y = 0;
+uint8_t MOUSE_BUTTONS = 0;
+uint16_t MOUSE_PRESSES[2] = {0, 0};
+
+uint32_t SPEAKER_HZ = 0;
+
+namespace {
+
+uint8_t COLOUR_RAM[PAGE_BYTES];
+uint8_t MONO_RAM[PAGE_BYTES];
+uint16_t VECTOR_33[2];   // offset, segment
+
+constexpr uint32_t COLOUR_BASE = uint32_t(COLOUR_SEGMENT) << 4;
+constexpr uint32_t MONO_BASE = uint32_t(MONO_SEGMENT) << 4;
+constexpr uint32_t VECTOR_33_BASE = 0x33 * 4;   // 0000:00CC
+constexpr uint32_t BIOS_ROWS_ADDRESS = 0x484;   // 0040:0084
+
+constexpr int16_t MOUSE_MAX_X = COLUMNS * 8 - 1;
+constexpr int16_t MOUSE_MAX_Y = ROWS * 8 - 1;
+
+// Keyboard buffer. Far larger than the PC's sixteen entries, so that keys
+// typed ahead are never lost.
+constexpr int KEY_CAPACITY = 4096;
+uint16_t KEYS[KEY_CAPACITY];
+int KEY_HEAD = 0;
+int KEY_COUNT = 0;
+
+// Consecutive key tests that found nothing, with no wait in between; two or
+// more mean the program is idling in a poll loop.
+int EMPTY_POLLS = 0;
+
+// Position of the retrace cycle of port 3DAh.
+unsigned RETRACE_PHASE = 0;
+
+uint32_t LINEAR(uint16_t SEG, uint16_t OFS) { return ((uint32_t(SEG) << 4) + OFS) & 0xFFFFF; }
+
+// The byte of emulated memory at a linear address, or null where the machine
+// has none to write.
+uint8_t* WRITABLE(uint32_t A) {
+  if (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES) return &COLOUR_RAM[A - COLOUR_BASE];
+  if (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES) return &MONO_RAM[A - MONO_BASE];
+  if (A >= VECTOR_33_BASE && A < VECTOR_33_BASE + 4)
+    return reinterpret_cast<uint8_t*>(VECTOR_33) + (A - VECTOR_33_BASE);
+  return nullptr;
+}
+
+bool IS_DISPLAY(uint32_t A) {
+  return (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES) ||
+         (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES);
+}
+
+void COUNT_ACCESS(uint32_t A) {
+  if (!IS_DISPLAY(A)) return;
+  ++DISPLAY_ACCESSES;
+  if (!INTERRUPTS_ENABLED) ++DISPLAY_ACCESSES_CLI;
+}
+
+void POLL_FRONT(bool MOUSE_QUERY, bool IDLE) {
+  if (FRONT_END == FRONT::SCRIPTED)
+    script::POLL(MOUSE_QUERY ? script::POLL_KIND::MOUSE : script::POLL_KIND::KEYBOARD, IDLE);
+  else
+    terminal::POLL(IDLE);
+}
+
+int16_t CLAMP(int V, int16_t MAX) { return int16_t(V < 0 ? 0 : (V > MAX ? MAX : V)); }
+
+void VIDEO_BIOS(REGISTERS& R) {
+  const bool EGA_VGA = ADAPTER_KIND == ADAPTER::VGA;
+  switch (HI(R.AX)) {
+    case 0x01:   // set cursor shape: CH start, CL end, stored as given
+      CURSOR_START = HI(R.CX);
+      CURSOR_END = LO(R.CX);
+      DISPLAY_CHANGED = true;
+      break;
+    case 0x02:   // set cursor position: DH row, DL column, page BH
+      if (HI(R.BX) == 0) {
+        CURSOR_ROW = HI(R.DX);
+        CURSOR_COL = LO(R.DX);
+        DISPLAY_CHANGED = true;
+      }
+      break;
+    case 0x03:   // read cursor position and shape
+      R.DX = WORD(CURSOR_ROW, CURSOR_COL);
+      R.CX = WORD(CURSOR_START, CURSOR_END);
+      break;
+    case 0x0F:   // current mode, columns, active page
+      R.AX = WORD(COLUMNS, VIDEO_MODE);
+      R.BX = WORD(0, LO(R.BX));
+      break;
+    case 0x12:   // alternate function select
+      if (!EGA_VGA) break;
+      if (LO(R.BX) == 0x10) {   // EGA information
+        R.BX = WORD(0, 3);      // colour, 256 KB
+        R.CX = 0x0009;          // feature bits, switch settings
+      } else if (LO(R.BX) == 0x32) {   // video addressing
+        R.AX = WORD(HI(R.AX), 0x12);
+      }
+      break;
+    case 0x1C:   // video state save and restore
+      if (EGA_VGA && LO(R.AX) == 0x00) {
+        R.AX = WORD(HI(R.AX), 0x1C);
+        R.BX = 0x000C;   // buffer size in 64-byte blocks
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void MOUSE_DRIVER(REGISTERS& R) {
+  if (!MOUSE_ATTACHED) {
+    if (R.AX == 0) R.AX = 0;
+    return;
+  }
+  switch (R.AX) {
+    case 0x0000:   // reset: pointer centred and hidden, counts cleared
+      MOUSE_X = COLUMNS * 8 / 2;
+      MOUSE_Y = ROWS * 8 / 2;
+      MOUSE_PRESSES[0] = MOUSE_PRESSES[1] = 0;
+      R.AX = 0xFFFF;
+      R.BX = 2;
+      break;
+    case 0x0003:   // position and buttons
+      POLL_FRONT(true, false);
+      R.BX = MOUSE_BUTTONS;
+      R.CX = uint16_t(MOUSE_X);
+      R.DX = uint16_t(MOUSE_Y);
+      break;
+    case 0x0004:   // set position, kept within the screen
+      MOUSE_X = CLAMP(int16_t(R.CX), MOUSE_MAX_X);
+      MOUSE_Y = CLAMP(int16_t(R.DX), MOUSE_MAX_Y);
+      break;
+    case 0x0005: {   // press count of button BX since the last query
+      const int B = R.BX == 1 ? 1 : 0;
+      R.AX = MOUSE_BUTTONS;
+      R.BX = MOUSE_PRESSES[B];
+      R.CX = uint16_t(MOUSE_X);
+      R.DX = uint16_t(MOUSE_Y);
+      MOUSE_PRESSES[B] = 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void INTR(uint8_t N, REGISTERS& R) {
+  if (N == 0x10)
+    VIDEO_BIOS(R);
+  else if (N == 0x33)
+    MOUSE_DRIVER(R);
+}
+
+uint8_t PEEK(uint16_t SEG, uint16_t OFS) {
+  const uint32_t A = LINEAR(SEG, OFS);
+  if (A == BIOS_ROWS_ADDRESS) return BIOS_ROWS_LESS_ONE;
+  COUNT_ACCESS(A);
+  const uint8_t* P = WRITABLE(A);
+  return P ? *P : 0;
+}
+
+void POKE(uint16_t SEG, uint16_t OFS, uint8_t V) {
+  const uint32_t A = LINEAR(SEG, OFS);
+  COUNT_ACCESS(A);
+  uint8_t* P = WRITABLE(A);
+  if (!P) return;
+  *P = V;
+  if (IS_DISPLAY(A)) DISPLAY_CHANGED = true;
+}
+
+uint16_t PEEKW(uint16_t SEG, uint16_t OFS) {
+  const uint32_t A = LINEAR(SEG, OFS);
+  COUNT_ACCESS(A);
+  const uint8_t* LO_BYTE = WRITABLE(A);
+  const uint8_t* HI_BYTE = WRITABLE((A + 1) & 0xFFFFF);
+  return uint16_t((LO_BYTE ? *LO_BYTE : 0) | ((HI_BYTE ? *HI_BYTE : 0) << 8));
+}
+
+void POKEW(uint16_t SEG, uint16_t OFS, uint16_t V) {
+  const uint32_t A = LINEAR(SEG, OFS);
+  COUNT_ACCESS(A);
+  uint8_t* LO_BYTE = WRITABLE(A);
+  uint8_t* HI_BYTE = WRITABLE((A + 1) & 0xFFFFF);
+  if (LO_BYTE) *LO_BYTE = LO(V);
+  if (HI_BYTE) *HI_BYTE = HI(V);
+  if (IS_DISPLAY(A)) DISPLAY_CHANGED = true;
+}
+
+uint8_t* VISIBLE_PAGE() { return VIDEO_MODE == 7 ? MONO_RAM : COLOUR_RAM; }
+
+uint8_t PORT_IN(uint16_t PORT) {
+  if (PORT != 0x3DA) return 0xFF;
+  ++RETRACE_READS;
+  // Display enabled, horizontal retrace, enabled, vertical retrace, ...
+  static const uint8_t CYCLE[] = {0x00, 0x01, 0x01, 0x00, 0x09};
+  const uint8_t V = CYCLE[RETRACE_PHASE % sizeof CYCLE];
+  ++RETRACE_PHASE;
+  return V;
+}
+
+void CLI() { INTERRUPTS_ENABLED = false; }
+void STI() { INTERRUPTS_ENABLED = true; }
+
+void KEY_ARRIVED(uint8_t CH, uint8_t SCAN) {
+  if (KEY_COUNT == KEY_CAPACITY) return;
+  KEYS[(KEY_HEAD + KEY_COUNT) % KEY_CAPACITY] = WORD(SCAN, CH);
+  ++KEY_COUNT;
+}
+
+bool KEY_WAITING() {
+  POLL_FRONT(false, EMPTY_POLLS >= 2);
+  if (KEY_COUNT > 0) {
+    EMPTY_POLLS = 0;
+    return true;
+  }
+  if (EMPTY_POLLS < 1000) ++EMPTY_POLLS;
+  return false;
+}
+
+uint8_t SCAN_OF_CHARACTER(uint8_t CH) {
+  static const char* const ROWS_OF_KEYS[] = {
+      // scan 2..13, then 16..27, 30..41, 43..53: unshifted, then shifted
+      "1234567890-=", "!@#$%^&*()_+", "qwertyuiop[]", "QWERTYUIOP{}",
+      "asdfghjkl;'`", "ASDFGHJKL:\"~", "\\zxcvbnm,./", "|ZXCVBNM<>?"};
+  static const uint8_t FIRST_SCAN[] = {2, 2, 16, 16, 30, 30, 43, 43};
+  switch (CH) {
+    case 27: return 1;
+    case 8: return 14;
+    case 9: return 15;
+    case 13: return 28;
+    case ' ': return 57;
+    default: break;
+  }
+  if (CH >= 1 && CH <= 26) return SCAN_OF_CHARACTER(uint8_t('a' + CH - 1));
+  for (int R = 0; R < 8; ++R) {
+    const char* P = std::strchr(ROWS_OF_KEYS[R], char(CH));
+    if (CH != 0 && P) return uint8_t(FIRST_SCAN[R] + (P - ROWS_OF_KEYS[R]));
+  }
+  return 0;
+}
+
+bool KEY_TAKE(uint8_t& CH, uint8_t& SCAN) {
+  if (KEY_COUNT == 0) return false;
+  const uint16_t E = KEYS[KEY_HEAD];
+  KEY_HEAD = (KEY_HEAD + 1) % KEY_CAPACITY;
+  --KEY_COUNT;
+  CH = LO(E);
+  SCAN = HI(E);
+  return true;
+}
+
+void KEYS_FLUSH() {
+  KEY_HEAD = 0;
+  KEY_COUNT = 0;
+}
+
+int KEYS_QUEUED() { return KEY_COUNT; }
+
+void BREAK_ARRIVED() {
+  BREAK_PENDING = true;
+  KEY_ARRIVED(0, 0);
+}
+
+void MOUSE_MOVED(int DX, int DY) {
+  MOUSE_X = CLAMP(MOUSE_X + DX, MOUSE_MAX_X);
+  MOUSE_Y = CLAMP(MOUSE_Y + DY, MOUSE_MAX_Y);
+}
+
+void MOUSE_SET_BUTTONS(uint8_t BITS) {
+  for (int B = 0; B < 2; ++B)
+    if ((BITS & (1 << B)) && !(MOUSE_BUTTONS & (1 << B))) ++MOUSE_PRESSES[B];
+  MOUSE_BUTTONS = BITS & 3;
+}
+
+uint64_t NOW_MS() {
+  return FRONT_END == FRONT::SCRIPTED ? script::NOW_MS() : terminal::NOW_MS();
+}
+
+void WAIT_MS(uint32_t MS) {
+  EMPTY_POLLS = 0;
+  if (MS == 0) return;
+  if (FRONT_END == FRONT::SCRIPTED)
+    script::WAITED(MS);
+  else
+    terminal::WAIT(MS);
+}
+
+void SPEAKER_ON(uint32_t HZ) {
+  const bool STARTED = SPEAKER_HZ == 0;
+  SPEAKER_HZ = HZ;
+  if (FRONT_END == FRONT::SCRIPTED)
+    script::TONE_CHANGED(HZ);
+  else if (STARTED)
+    terminal::TONE_STARTED();
+}
+
+void SPEAKER_OFF() {
+  if (SPEAKER_HZ == 0) return;
+  SPEAKER_HZ = 0;
+  if (FRONT_END == FRONT::SCRIPTED) script::TONE_CHANGED(0);
+}
+
+void POWER_ON() {
+  std::memset(COLOUR_RAM, 0, sizeof COLOUR_RAM);
+  std::memset(MONO_RAM, 0, sizeof MONO_RAM);
+  for (int I = 0; I < PAGE_BYTES; I += 2) {
+    COLOUR_RAM[I] = MONO_RAM[I] = ' ';
+    COLOUR_RAM[I + 1] = MONO_RAM[I + 1] = 0x07;
+  }
+  const bool MONO = ADAPTER_KIND == ADAPTER::MONO;
+  VIDEO_MODE = MONO ? 7 : 3;
+  CURSOR_COL = CURSOR_ROW = 0;
+  CURSOR_START = MONO ? 12 : 6;
+  CURSOR_END = MONO ? 13 : 7;
+  BIOS_ROWS_LESS_ONE = ADAPTER_KIND == ADAPTER::CGA ? 0 : ROWS - 1;
+  VECTOR_33[0] = MOUSE_ATTACHED ? 0x1234 : 0;
+  VECTOR_33[1] = MOUSE_ATTACHED ? 0xC800 : 0;
+  MOUSE_X = COLUMNS * 8 / 2;
+  MOUSE_Y = ROWS * 8 / 2;
+  MOUSE_BUTTONS = 0;
+  MOUSE_PRESSES[0] = MOUSE_PRESSES[1] = 0;
+  KEYS_FLUSH();
+  BREAK_PENDING = false;
+  EMPTY_POLLS = 0;
+  SPEAKER_HZ = 0;
+  INTERRUPTS_ENABLED = true;
+  DISPLAY_ACCESSES = DISPLAY_ACCESSES_CLI = RETRACE_READS = 0;
+  RETRACE_PHASE = 0;
+  DISPLAY_CHANGED = true;
+}
+
+void POWER_OFF(int CODE) {
+  if (FRONT_END == FRONT::SCRIPTED) script::FINISH(CODE);
+  terminal::CLOSE(CODE);
+}
+
+}  // namespace pc

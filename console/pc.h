@@ -1,0 +1,132 @@
+// The emulated PC: display memory, video BIOS, mouse driver, keyboard buffer,
+// timer and speaker, as the library above expects to find them.
+//
+// The machine is plain state. What feeds it (a script in tests, a real
+// terminal in the program) is chosen once, before start-up, by FRONT_END.
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+// Which display adapter the machine has. A CGA answers none of the EGA/VGA
+// probes and so is snow-prone; a monochrome adapter runs video mode 7.
+enum class ADAPTER : uint8_t { VGA, CGA, MONO };
+
+// What drives the machine: a test script with a virtual clock, or a terminal.
+enum class FRONT : uint8_t { SCRIPTED, TERMINAL };
+
+extern ADAPTER ADAPTER_KIND;   // default VGA
+extern FRONT FRONT_END;        // default SCRIPTED
+extern bool MOUSE_ATTACHED;    // default false; decides the vector 33h word
+
+// ---- Registers and software interrupts -------------------------------------
+
+// Ten 16-bit words, in this order, loaded before and stored after INTR.
+struct REGISTERS {
+  uint16_t AX, BX, CX, DX, BP, SI, DI, DS, ES, FLAGS;
+};
+constexpr uint8_t LO(uint16_t w) { return uint8_t(w & 0xFF); }
+constexpr uint8_t HI(uint16_t w) { return uint8_t(w >> 8); }
+constexpr uint16_t WORD(uint8_t hi, uint8_t lo) { return uint16_t((hi << 8) | lo); }
+
+// Issues software interrupt N: 10h (video BIOS) and 33h (mouse driver) are
+// answered; any other number leaves the registers as they were.
+void INTR(uint8_t N, REGISTERS& R);
+
+// ---- Memory and ports --------------------------------------------------------
+
+// Real-mode memory as seg:ofs. The colour text buffer (B800h) and the
+// monochrome one (B000h) each hold page 0, 80 x 25 cells of (character,
+// attribute); the word at 0000:00CC is the offset of vector 33h. Writes
+// anywhere else are dropped and reads give 0.
+constexpr uint16_t COLOUR_SEGMENT = 0xB800;
+constexpr uint16_t MONO_SEGMENT = 0xB000;
+constexpr int COLUMNS = 80;
+constexpr int ROWS = 25;
+constexpr int PAGE_BYTES = COLUMNS * ROWS * 2;
+
+uint8_t PEEK(uint16_t SEG, uint16_t OFS);
+void POKE(uint16_t SEG, uint16_t OFS, uint8_t V);
+uint16_t PEEKW(uint16_t SEG, uint16_t OFS);   // little-endian: low byte first
+void POKEW(uint16_t SEG, uint16_t OFS, uint16_t V);
+
+// The display's page 0 as the adapter shows it (B000h in mode 7, else B800h).
+uint8_t* VISIBLE_PAGE();
+
+// I/O port read. 3DAh is the CGA status register: bit 0 (display disabled)
+// and bit 3 (vertical retrace) cycle so that every retrace wait ends soon.
+uint8_t PORT_IN(uint16_t PORT);
+
+// Interrupt flag. Counted so tests can see that display accesses on a
+// snow-prone adapter happen with interrupts disabled.
+void CLI();
+void STI();
+extern bool INTERRUPTS_ENABLED;
+extern uint32_t DISPLAY_ACCESSES;        // cell-buffer reads and writes
+extern uint32_t DISPLAY_ACCESSES_CLI;    // ... of them made with interrupts disabled
+extern uint32_t RETRACE_READS;           // reads of port 3DAh
+// Set by every write into a display buffer and by cursor changes; the
+// terminal front end clears it once it has drawn the change.
+extern bool DISPLAY_CHANGED;
+
+// ---- Video BIOS state --------------------------------------------------------
+
+extern uint8_t VIDEO_MODE;        // 3 (colour text) or 7 (monochrome)
+extern uint8_t CURSOR_COL;        // from 0
+extern uint8_t CURSOR_ROW;        // from 0
+extern uint8_t CURSOR_START;      // scan lines as last set, unmasked
+extern uint8_t CURSOR_END;
+
+// ---- Keyboard buffer ---------------------------------------------------------
+
+// Entries are (character, scan code) as the PC BIOS gives them: a plain key
+// has its character, an extended key character 0 and its scan code.
+void KEY_ARRIVED(uint8_t CH, uint8_t SCAN);
+bool KEY_WAITING();                  // polls the front end first
+// The scan code of the key that types CH on a US PC keyboard (letters,
+// digits, symbols, space, Enter, BackSpace, Tab, Esc, Ctrl-A to Ctrl-Z);
+// 0 for characters no single key gives.
+uint8_t SCAN_OF_CHARACTER(uint8_t CH);
+bool KEY_TAKE(uint8_t& CH, uint8_t& SCAN);   // false when empty (no poll)
+void KEYS_FLUSH();
+int KEYS_QUEUED();
+
+// Ctrl-Break: set by the front end; the console acts on it. Like the PC
+// BIOS, it also puts an empty entry (0, 0) into the buffer so that a program
+// polling for a key goes on to read one and meets the break.
+extern bool BREAK_PENDING;
+void BREAK_ARRIVED();
+
+// The BIOS data byte at 0040:0084, rows on screen less one; 0 means the BIOS
+// keeps no count (a CGA), and the console then takes 25.
+extern uint8_t BIOS_ROWS_LESS_ONE;
+
+// ---- Mouse driver ------------------------------------------------------------
+
+// Position in driver units, 8 to a cell, from 0 at the top left.
+extern int16_t MOUSE_X;
+extern int16_t MOUSE_Y;
+extern uint8_t MOUSE_BUTTONS;        // bit 0 left, bit 1 right
+extern uint16_t MOUSE_PRESSES[2];    // presses since the last count query
+// Relative motion in driver units and new button bits, from the front end.
+void MOUSE_MOVED(int DX, int DY);
+void MOUSE_SET_BUTTONS(uint8_t BITS);
+
+// ---- Timer and speaker -------------------------------------------------------
+
+uint64_t NOW_MS();
+void WAIT_MS(uint32_t MS);
+void SPEAKER_ON(uint32_t HZ);
+void SPEAKER_OFF();
+extern uint32_t SPEAKER_HZ;          // 0 when silent
+
+// ---- Power ---------------------------------------------------------------------
+
+// Resets the machine to its power-on state for the chosen adapter: blank
+// display (blank cells in attribute 07h), cursor at the top left with the
+// normal shape, empty keyboard buffer, mouse reset, clock at 0.
+void POWER_ON();
+// Ends the run with an exit code, through the front end. Does not return.
+[[noreturn]] void POWER_OFF(int CODE);
+
+}  // namespace pc
