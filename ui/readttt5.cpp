@@ -1,5 +1,17 @@
-// Stand-in: the field input module is being built.
+// Field input: the settings of edit fields, the field layout, the line
+// editor, and the typed prompts for yes/no answers, whole numbers and reals.
 #include "ui/readttt5.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "ui/fastttt5.h"
+#include "ui/keyttt5.h"
+#include "ui/strnttt5.h"
+#include "ui/winttt5.h"
 
 namespace READTTT5 {
 
@@ -7,16 +19,469 @@ R_DISPLAY RTTT{};
 uint8_t R_CHAR = 0;
 bool R_NULL = false;
 
-void DEFAULT_SETTINGS() {}
-void ERROR_BEEP() {}
-void READ_YN(uint8_t, uint8_t, const std::string&, uint8_t, bool&) {}
-void READ_INT(uint8_t, uint8_t, uint8_t, const std::string&, uint8_t, int16_t&, int16_t, int16_t) {}
-void READ_REAL(uint8_t, uint8_t, uint8_t, const std::string&, uint8_t, double&, double, double) {}
-void LAYOUT_FIELD(uint8_t&, uint8_t&, uint8_t, const std::string&, uint8_t) {}
-void EDIT_FIELD(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, FIELD_KIND, std::string&) {}
-uint8_t MESSAGE_ROW(uint8_t Y) { return Y; }
-void INVALID_NUMBER_MSG(uint8_t, uint8_t& KEY) { KEY = 0; }
-void RANGE_ERROR_MSG(uint8_t, const std::string&, const std::string&, uint8_t& KEY) { KEY = 0; }
-void START_UP() {}
+namespace {
+
+// The cursor as it was when the current edit started.
+uint8_t SAVED_COL = 0;
+uint8_t SAVED_ROW = 0;
+uint8_t SAVED_TOP = 0;
+uint8_t SAVED_BOT = 0;
+
+constexpr uint8_t KEY_BACKSPACE = 8;
+constexpr uint8_t KEY_ENTER = 13;
+constexpr uint8_t KEY_ESC = 27;
+constexpr uint8_t MOUSE_UP = 128;
+constexpr uint8_t MOUSE_DOWN = 129;
+constexpr uint8_t MOUSE_LEFT = 130;
+constexpr uint8_t MOUSE_RIGHT = 131;
+constexpr uint8_t MOUSE_RIGHT_BUTTON = 132;
+constexpr uint8_t MOUSE_LEFT_BUTTON = 133;
+constexpr uint8_t KEY_ALT_D = 160;
+constexpr uint8_t KEY_HOME = 199;
+constexpr uint8_t KEY_LEFT = 203;
+constexpr uint8_t KEY_RIGHT = 205;
+constexpr uint8_t KEY_END = 207;
+constexpr uint8_t KEY_INS = 210;
+constexpr uint8_t KEY_DEL = 211;
+
+constexpr int16_t INT_UPPER = 32767;
+constexpr int16_t INT_LOWER = -32768;
+constexpr double REAL_UPPER = 99999999.0;
+constexpr double REAL_LOWER = -99999999.0;
+
+std::string CUT(const std::string& TEXT, size_t N) { return TEXT.size() > N ? TEXT.substr(0, N) : TEXT; }
+
+bool IS_DIGIT(char C) { return C >= '0' && C <= '9'; }
+
+// One edit of a field: the text, the cursor place in it and the mode.
+struct EDITOR {
+  uint8_t X, Y, L, F, B;
+  FIELD_KIND KIND;
+  std::string TEXT;   // at most L characters
+  int POS;            // 1..L, never past the place just after the text
+  bool INSERTING;
+  bool FIRST_KEY;
+  bool DONE;
+};
+
+void PLACE_CURSOR(const EDITOR& E) { WINTTT5::GOTOXY(uint8_t(E.X + E.POS - 1), E.Y); }
+
+void DRAW(const EDITOR& E) {
+  std::string SHOWN = E.TEXT;
+  if (SHOWN.size() < E.L) SHOWN.append(size_t(E.L) - SHOWN.size(), char(RTTT.WHITESPACE));
+  FASTTTT5::FASTWRITE(E.X, E.Y, FASTTTT5::ATTR(E.F, E.B), SHOWN);
+  PLACE_CURSOR(E);
+}
+
+void CLEAR(EDITOR& E) {
+  E.TEXT.clear();
+  E.POS = 1;
+}
+
+// Puts a character the field takes at the cursor, as the mode says.
+void PUT(EDITOR& E, char C, bool MAY_ERASE) {
+  if (MAY_ERASE && RTTT.ERASEDEFAULT && E.FIRST_KEY) CLEAR(E);
+  bool PLACED = false;
+  const size_t AT = size_t(E.POS - 1);
+  if (E.INSERTING) {
+    if (E.TEXT.size() < E.L) {
+      E.TEXT.insert(AT, 1, C);
+      PLACED = true;
+    }
+  } else {
+    if (AT < E.TEXT.size()) {
+      E.TEXT[AT] = C;
+      PLACED = true;
+    } else if (E.TEXT.size() < E.L) {
+      E.TEXT.push_back(C);
+      PLACED = true;
+    }
+  }
+  if (PLACED && E.POS < E.L) ++E.POS;
+  DRAW(E);
+}
+
+void SHOW_MODE_CURSOR(bool INSERTING) {
+  if (INSERTING)
+    WINTTT5::HALFCURSOR();
+  else
+    WINTTT5::ONCURSOR();
+}
+
+// Acts on one code that is not an ending code. Returns true when editing ends
+// and S is to receive the working text; sets E.DONE when editing ends.
+bool ACT(EDITOR& E, uint8_t CODE) {
+  const bool NUMERIC = E.KIND != YES_NO_FIELD;
+  const int LEN = int(E.TEXT.size());
+  switch (CODE) {
+    case KEY_RIGHT:
+    case MOUSE_RIGHT:
+      if (E.POS < E.L && E.POS <= LEN) {
+        ++E.POS;
+        PLACE_CURSOR(E);
+      }
+      return false;
+    case KEY_LEFT:
+    case MOUSE_LEFT:
+      if (E.POS > 1) {
+        --E.POS;
+        PLACE_CURSOR(E);
+      }
+      return false;
+    case KEY_HOME:
+      E.POS = 1;
+      PLACE_CURSOR(E);
+      return false;
+    case KEY_END:
+      if (E.POS < E.L) E.POS = LEN < E.L ? LEN + 1 : E.L;
+      PLACE_CURSOR(E);
+      return false;
+    case KEY_INS:
+      if (NUMERIC) {
+        E.INSERTING = !E.INSERTING;
+        SHOW_MODE_CURSOR(E.INSERTING);
+      }
+      return false;
+    case KEY_DEL:
+      if (E.POS <= LEN) {
+        E.TEXT.erase(size_t(E.POS - 1), 1);
+        DRAW(E);
+      }
+      return false;
+    case KEY_BACKSPACE:
+      if (E.POS > 1) {
+        --E.POS;
+        if (E.POS <= int(E.TEXT.size())) E.TEXT.erase(size_t(E.POS - 1), 1);
+        DRAW(E);
+      }
+      return false;
+    case KEY_ALT_D:
+      CLEAR(E);
+      DRAW(E);
+      return false;
+    case KEY_ESC:
+    case MOUSE_RIGHT_BUTTON:
+      if (RTTT.ALLOWESC)
+        E.DONE = true;
+      else
+        ERROR_BEEP();
+      return false;
+    case KEY_ENTER:
+    case MOUSE_LEFT_BUTTON:
+      E.DONE = true;
+      return true;
+    case '+':
+    case '-':
+      if (NUMERIC && E.POS == 1)
+        PUT(E, char(CODE), true);
+      else
+        ERROR_BEEP();
+      return false;
+    case '.':
+      if (E.KIND == REAL_FIELD && E.TEXT.find('.') == std::string::npos)
+        PUT(E, '.', true);
+      else
+        ERROR_BEEP();
+      return false;
+    case 'N':
+    case 'Y':
+      if (!NUMERIC) {
+        PUT(E, char(CODE), false);
+        E.DONE = true;
+        return true;
+      }
+      ERROR_BEEP();
+      return false;
+    case MOUSE_UP:
+    case MOUSE_DOWN:
+      return false;
+    default:
+      if (CODE >= '0' && CODE <= '9' && NUMERIC)
+        PUT(E, char(CODE), true);
+      else
+        ERROR_BEEP();
+      return false;
+  }
+}
+
+// ---- Number syntax -----------------------------------------------------------
+
+constexpr int64_t WHOLE_LIMIT = 2147483647;
+
+// An optional sign, then one or more digits and nothing else, of magnitude at
+// most 2147483647.
+bool READ_WHOLE(const std::string& T, int64_t& VALUE) {
+  size_t I = 0;
+  bool NEGATIVE = false;
+  if (I < T.size() && (T[I] == '+' || T[I] == '-')) NEGATIVE = T[I++] == '-';
+  if (I == T.size()) return false;
+  int64_t MAGNITUDE = 0;
+  for (; I < T.size(); ++I) {
+    if (!IS_DIGIT(T[I])) return false;
+    MAGNITUDE = MAGNITUDE * 10 + (T[I] - '0');
+    if (MAGNITUDE > WHOLE_LIMIT) return false;
+  }
+  VALUE = NEGATIVE ? -MAGNITUDE : MAGNITUDE;
+  return true;
+}
+
+// An optional sign, then digits with at most one point among them; the digits
+// on either side of the point may be missing, so "." and "-." read as 0.
+bool READ_DECIMAL(const std::string& T, double& VALUE) {
+  size_t I = 0;
+  bool NEGATIVE = false;
+  if (I < T.size() && (T[I] == '+' || T[I] == '-')) NEGATIVE = T[I++] == '-';
+  std::string WHOLE, FRACTION;
+  bool POINT = false;
+  for (; I < T.size(); ++I) {
+    const char C = T[I];
+    if (IS_DIGIT(C))
+      (POINT ? FRACTION : WHOLE).push_back(C);
+    else if (C == '.' && !POINT)
+      POINT = true;
+    else
+      return false;
+  }
+  if (WHOLE.empty() && !POINT) return false;   // empty, or a sign alone
+  const std::string PLAIN = (WHOLE.empty() ? "0" : WHOLE) + "." + (FRACTION.empty() ? "0" : FRACTION);
+  double MAGNITUDE = 0;
+  const auto R = std::from_chars(PLAIN.data(), PLAIN.data() + PLAIN.size(), MAGNITUDE, std::chars_format::fixed);
+  if (R.ec != std::errc() || R.ptr != PLAIN.data() + PLAIN.size()) return false;
+  VALUE = NEGATIVE ? -MAGNITUDE : MAGNITUDE;
+  return true;
+}
+
+}  // namespace
+
+// ---- Settings ------------------------------------------------------------------
+
+void DEFAULT_SETTINGS() {
+  const bool MONO = FASTTTT5::BASEOFSCREEN == 0xB000;
+  RTTT.WHITESPACE = 250;
+  RTTT.ALLOWESC = true;
+  RTTT.BEEP = true;
+  RTTT.INSERT = false;
+  RTTT.BEGCURSOR = false;
+  RTTT.ALLOWNULL = true;
+  RTTT.RIGHTJUSTIFY = false;
+  RTTT.ERASEDEFAULT = false;
+  RTTT.SUPPRESSZERO = true;
+  RTTT.FCOL = 0;
+  RTTT.BCOL = 7;
+  RTTT.HIFCOL = MONO ? 15 : 0;
+  RTTT.HIBCOL = MONO ? 0 : 7;
+  RTTT.LOFCOL = 7;
+  RTTT.LOBCOL = 0;
+  RTTT.PFCOL = 15;
+  RTTT.PBCOL = 0;
+  RTTT.BOXFCOL = 15;
+  RTTT.BOXBCOL = 0;
+  RTTT.MSG_FCOL = MONO ? 15 : 12;
+  RTTT.MSG_BCOL = 0;
+  RTTT.MSG_LINE = 0;
+  RTTT.END_CHARS.reset();
+  RTTT.END_CHARS.set(13);
+  RTTT.END_CHARS.set(133);
+  RTTT.REALDP = 2;
+}
+
+void ERROR_BEEP() {
+  if (!RTTT.BEEP) return;
+  console::SOUND(500);
+  console::DELAY(50);
+  console::NOSOUND();
+}
+
+// ---- Layout --------------------------------------------------------------------
+
+void LAYOUT_FIELD(uint8_t& X, uint8_t& Y, uint8_t BOXTYPE, const std::string& PROMPT, uint8_t L) {
+  std::string P_TEXT = CUT(PROMPT, 80);
+  const bool BOXED = BOXTYPE > 0;
+  const int B = BOXED ? 1 : 0;
+  if (int(Y) - B < 1 || int(Y) - B > int(WINTTT5::DISPLAYLINES)) Y = 2;
+  if (X == 0) X = 2;
+
+  enum { LEFT, TOP, BOTTOM } PLACE = LEFT;
+  if (BOXED && P_TEXT.size() >= 2) {
+    if (P_TEXT[0] == '^') {
+      PLACE = TOP;
+      P_TEXT.erase(0, 1);
+    } else if (P_TEXT[0] == '_') {
+      PLACE = BOTTOM;
+      P_TEXT.erase(0, 1);
+    }
+  }
+  const int P = int(P_TEXT.size());
+  const int W = PLACE == LEFT ? L + P + 1 : std::max(P, int(L)) + 1;
+
+  // Moved left so that the layout stays within 80 columns; a layout too wide
+  // for the row starts in column 1.
+  int COL = X;
+  if (BOXED && COL + W > 80) COL = 80 - W;
+  if (!BOXED && COL + W - 1 > 80) COL = 81 - W;
+  if (COL < 1) COL = 1;
+  X = uint8_t(COL);
+
+  if (BOXED) FASTTTT5::FBOX(X, Y - 1, X + W, Y + 1, RTTT.BOXFCOL, RTTT.BOXBCOL, BOXTYPE);
+
+  if (P > 0) {
+    const uint8_t A = FASTTTT5::ATTR(RTTT.PFCOL, RTTT.PBCOL);
+    switch (PLACE) {
+      case LEFT:
+        FASTTTT5::FASTWRITE(uint8_t(BOXED ? X + 1 : X), Y, A, P_TEXT);
+        break;
+      case TOP:
+        FASTTTT5::FASTWRITE(uint8_t(X + 1), uint8_t(Y - 1), A, P_TEXT);
+        break;
+      case BOTTOM:
+        FASTTTT5::FASTWRITE(uint8_t(X + W - P), uint8_t(Y + 1), A, P_TEXT);
+        break;
+    }
+  }
+
+  if (PLACE != LEFT)
+    X = uint8_t(X + 1);
+  else
+    X = uint8_t(BOXED ? X + P + 1 : X + P);
+}
+
+// ---- Line editor ---------------------------------------------------------------
+
+void EDIT_FIELD(uint8_t X, uint8_t Y, uint8_t L, uint8_t F, uint8_t B, FIELD_KIND KIND, std::string& S) {
+  EDITOR E{X, Y, L, F, B, KIND, CUT(S, L), 1, RTTT.INSERT, false, false};
+  if (E.X + E.L - 1 > 80) E.X = uint8_t(81 - E.L);
+  const int LEN = int(E.TEXT.size());
+  E.POS = RTTT.BEGCURSOR ? 1 : (LEN < E.L ? LEN + 1 : E.L);
+  R_NULL = false;
+
+  WINTTT5::FINDCURSOR(SAVED_COL, SAVED_ROW, SAVED_TOP, SAVED_BOT);
+  SHOW_MODE_CURSOR(E.INSERTING);
+  DRAW(E);
+  E.FIRST_KEY = true;
+
+  uint8_t CODE = 0;
+  while (!E.DONE) {
+    CODE = KEYTTT5::GETKEY();
+    if (KIND == YES_NO_FIELD && CODE >= 'a' && CODE <= 'z') CODE = uint8_t(CODE - 'a' + 'A');
+    if (RTTT.END_CHARS.test(CODE)) {
+      E.DONE = true;
+      if (CODE != KEY_ESC) S = E.TEXT;
+    } else if (ACT(E, CODE)) {
+      S = E.TEXT;
+    }
+    E.FIRST_KEY = false;
+  }
+
+  R_CHAR = CODE;
+  // A cancelled edit shows the caller's text again, cut to the field.
+  const std::string SHOWN = CUT(S, L);
+  const uint8_t A = FASTTTT5::ATTR(F, B);
+  if (RTTT.RIGHTJUSTIFY && KIND != YES_NO_FIELD) {
+    FASTTTT5::FASTWRITE(E.X, E.Y, A, FASTTTT5::REPLICATE(L, char(RTTT.WHITESPACE)));
+    FASTTTT5::FASTWRITE(uint8_t(E.X + L - SHOWN.size()), E.Y, A, SHOWN);
+  } else {
+    FASTTTT5::FASTWRITE(E.X, E.Y, A, SHOWN + std::string(size_t(L) - SHOWN.size(), char(RTTT.WHITESPACE)));
+  }
+  WINTTT5::GOTOXY(SAVED_COL, SAVED_ROW);
+  WINTTT5::SIZECURSOR(SAVED_TOP, SAVED_BOT);
+}
+
+// ---- Messages ------------------------------------------------------------------
+
+uint8_t MESSAGE_ROW(uint8_t Y) {
+  if (RTTT.MSG_LINE >= 1 && RTTT.MSG_LINE <= WINTTT5::DISPLAYLINES) return RTTT.MSG_LINE;
+  if (Y < WINTTT5::DISPLAYLINES) return uint8_t(Y + 1);
+  return uint8_t(Y - 1);
+}
+
+void INVALID_NUMBER_MSG(uint8_t ROW, uint8_t& KEY) {
+  ERROR_BEEP();
+  WINTTT5::TEMPMESSAGECH(1, ROW, RTTT.MSG_FCOL, RTTT.MSG_BCOL,
+                         STRNTTT5::PADCENTER("Invalid number - press any key to resume", 80, ' '), KEY);
+}
+
+void RANGE_ERROR_MSG(uint8_t ROW, const std::string& MIN_TEXT, const std::string& MAX_TEXT, uint8_t& KEY) {
+  const std::string LOW = CUT(MIN_TEXT, 80);
+  const std::string HIGH = CUT(MAX_TEXT, 80);
+  ERROR_BEEP();
+  const std::string MESSAGE =
+      CUT("Error value must be in the range " + LOW + " to " + HIGH + " - press any key to resume", 80);
+  WINTTT5::TEMPMESSAGECH(1, ROW, RTTT.MSG_FCOL, RTTT.MSG_BCOL, STRNTTT5::PADCENTER(MESSAGE, 80, ' '), KEY);
+}
+
+// ---- Typed prompts -------------------------------------------------------------
+
+void READ_YN(uint8_t X, uint8_t Y, const std::string& PROMPT, uint8_t BOXTYPE, bool& ANSWER) {
+  const std::string P_TEXT = CUT(PROMPT, 80);
+  std::string TEXT = ANSWER ? "Y" : "N";
+  const bool WAS_INSERT = RTTT.INSERT;
+  RTTT.INSERT = false;
+  LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, 1);
+  EDIT_FIELD(X, Y, 1, RTTT.FCOL, RTTT.BCOL, YES_NO_FIELD, TEXT);
+  RTTT.INSERT = WAS_INSERT;
+  ANSWER = TEXT == "Y";
+}
+
+void READ_INT(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_t BOXTYPE, int16_t& N,
+              int16_t MIN, int16_t MAX) {
+  const std::string P_TEXT = CUT(PROMPT, 80);
+  if (MAX == 0) MAX = INT_UPPER;
+  if (MIN >= MAX) MIN = INT_LOWER;
+  if (N < MIN || N > MAX) N = MIN;
+  std::string TEXT = (N == 0 && RTTT.SUPPRESSZERO) ? std::string() : STRNTTT5::INT_TO_STR(N);
+  LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, L);
+  const uint8_t ROW = MESSAGE_ROW(Y);
+  for (;;) {
+    EDIT_FIELD(X, Y, L, RTTT.FCOL, RTTT.BCOL, INTEGER_FIELD, TEXT);
+    if ((R_CHAR == KEY_ESC && RTTT.ALLOWESC) || (TEXT.empty() && RTTT.ALLOWNULL)) {
+      if (TEXT.empty()) R_NULL = true;
+      return;
+    }
+    uint8_t KEY = 0;
+    int64_t VALUE = 0;
+    if (!READ_WHOLE(TEXT, VALUE)) {
+      INVALID_NUMBER_MSG(ROW, KEY);
+    } else if (VALUE < MIN || VALUE > MAX) {
+      RANGE_ERROR_MSG(ROW, STRNTTT5::INT_TO_STR(MIN), STRNTTT5::INT_TO_STR(MAX), KEY);
+    } else {
+      N = int16_t(VALUE);
+      return;
+    }
+    if (KEY == KEY_ESC) TEXT = STRNTTT5::INT_TO_STR(N);
+  }
+}
+
+void READ_REAL(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_t BOXTYPE, double& N,
+               double MIN, double MAX) {
+  const std::string P_TEXT = CUT(PROMPT, 80);
+  if (MAX == 0) MAX = REAL_UPPER;
+  if (MIN >= MAX) MIN = REAL_LOWER;
+  if (!(N >= MIN && N <= MAX)) N = MIN;
+  if (MIN < 0 && L < 255) ++L;
+  std::string TEXT = (N == 0 && RTTT.SUPPRESSZERO) ? std::string() : STRNTTT5::REAL_TO_STR(N, RTTT.REALDP);
+  TEXT = CUT(TEXT, 80);
+  LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, L);
+  const uint8_t ROW = MESSAGE_ROW(Y);
+  for (;;) {
+    EDIT_FIELD(X, Y, L, RTTT.FCOL, RTTT.BCOL, REAL_FIELD, TEXT);
+    if ((R_CHAR == KEY_ESC && RTTT.ALLOWESC) || (TEXT.empty() && RTTT.ALLOWNULL)) {
+      if (TEXT.empty()) R_NULL = true;
+      return;
+    }
+    uint8_t KEY = 0;
+    double VALUE = 0;
+    if (!READ_DECIMAL(TEXT, VALUE)) {
+      INVALID_NUMBER_MSG(ROW, KEY);
+    } else if (VALUE < MIN || VALUE > MAX) {
+      RANGE_ERROR_MSG(ROW, STRNTTT5::REAL_TO_STR(MIN, RTTT.REALDP), STRNTTT5::REAL_TO_STR(MAX, RTTT.REALDP), KEY);
+    } else {
+      N = VALUE;
+      return;
+    }
+    if (KEY == KEY_ESC) TEXT = CUT(STRNTTT5::REAL_TO_STR(N, RTTT.REALDP), 80);
+  }
+}
+
+void START_UP() { DEFAULT_SETTINGS(); }
 
 }  // namespace READTTT5
