@@ -235,6 +235,7 @@ TEST(Layout, RowTestUsesTheDisplayLines) {
   X = 10, Y = 21;
   LAYOUT_FIELD(X, Y, 0, "", 3);
   EXPECT_EQ(Y, 2);
+  WINTTT5::DISPLAYLINES = 25;
 }
 
 // ---- The key table ----------------------------------------------------------------
