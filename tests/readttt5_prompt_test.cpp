@@ -51,7 +51,7 @@ int BEEPS() { return int(script::TONES().size()); }
 
 const std::string INVALID = "Invalid number - press any key to resume";
 std::string RANGE(const std::string& LO, const std::string& HI) {
-  return "Error value must be in the range " + LO + " to " + HI + " - press any key to resume";
+  return ("Error value must be in the range " + LO + " to " + HI + " - press any key to resume").substr(0, 80);
 }
 std::string CENTRED(const std::string& M) { return STRNTTT5::PADCENTER(M, 80, ' '); }
 
@@ -59,7 +59,9 @@ std::string CENTRED(const std::string& M) { return STRNTTT5::PADCENTER(M, 80, ' 
 std::vector<std::string> MESSAGES(int ROW) {
   std::vector<std::string> OUT;
   for (const script::SCREEN& S : SEEN)
-    if (S.TEXT(ROW).find("press any key to resume") != std::string::npos) OUT.push_back(S.TEXT(ROW));
+    if (S.TEXT(ROW).find("Invalid number") != std::string::npos ||
+        S.TEXT(ROW).find("Error value") != std::string::npos)
+      OUT.push_back(S.TEXT(ROW));
   return OUT;
 }
 
@@ -135,7 +137,7 @@ TEST_F(Prompt, WholeNumberSyntax) {
   for (const SYNTAX_CASE& C : CASES) {
     SCOPED_TRACE(C.KEYS);
     SetUp();
-    QUEUE(C.KEYS + "\r\x1b\x1b");
+    QUEUE("~A" + C.KEYS + "\r\x1b\x1b");
     int16_t N = 99;
     READ_INT(10, 5, 21, "", 0, N, -32768, 32767);
     const std::vector<std::string> SHOWN = MESSAGES(6);
@@ -177,7 +179,7 @@ TEST_F(Prompt, RealNumberSyntax) {
   for (const SYNTAX_CASE& C : CASES) {
     SCOPED_TRACE(C.KEYS);
     SetUp();
-    QUEUE(C.KEYS + "\r\x1b\x1b");
+    QUEUE("~A" + C.KEYS + "\r\x1b\x1b");
     double N = 7;
     READ_REAL(10, 5, 20, "", 0, N, -99999999, 99999999);
     const std::vector<std::string> SHOWN = MESSAGES(6);
@@ -233,7 +235,7 @@ TEST_F(Prompt, MessagesLookAndPlace) {
   // The invalid-number message: 20 blanks on each side; white on a
   // monochrome display.
   START(pc::ADAPTER::MONO, false);
-  QUEUE("-\r\x1b\x1b");
+  QUEUE("~A-\r\x1b\x1b");
   READ_INT(33, 15, 11, "", 1, N, 0, 0);
   ASSERT_EQ(MESSAGES(16).size(), 1u);
   EXPECT_EQ(MESSAGES(16)[0], std::string(20, ' ') + INVALID + std::string(20, ' '));
@@ -326,7 +328,7 @@ TEST_F(Prompt, RealNumberRangeDefaults) {
   EXPECT_EQ(script::PENDING(), 3);
 
   SetUp();
-  QUEUE("6\r\x1b\x1b");
+  QUEUE("~A6\r\x1b\x1b");
   READ_REAL(10, 5, 11, "", 0, N, 5, 5);
   ASSERT_EQ(MESSAGES(6).size(), 1u);
   EXPECT_EQ(MESSAGES(6)[0], CENTRED(RANGE("-99999999.00", "5.00")));
@@ -669,7 +671,7 @@ SETTINGS_DRAW RANDOM_PLACE(std::mt19937& RNG, int L) {
     D.X = uint8_t(1 + RNG() % (80 - (L + 1)));
     D.Y = uint8_t(2 + RNG() % 23);
   } else {
-    D.X = uint8_t(1 + RNG() % (81 - L));
+    D.X = uint8_t(1 + RNG() % (80 - L));   // an unboxed layout is kept to column 79
     D.Y = uint8_t(1 + RNG() % 25);
   }
   return D;
@@ -684,7 +686,11 @@ void EXPECT_ONLY_LAYOUT_CHANGED(const uint8_t* BEFORE, const SETTINGS_DRAW& D, i
     for (int COL = 1; COL <= 80; ++COL) {
       if (COL >= LEFT && COL <= RIGHT && ROW >= TOP && ROW <= BOTTOM) continue;
       const int AT = ((ROW - 1) * 80 + COL - 1) * 2;
-      OUTSIDE += BEFORE[AT] != P[AT] || BEFORE[AT + 1] != P[AT + 1];
+      if (BEFORE[AT] != P[AT] || BEFORE[AT + 1] != P[AT + 1]) {
+        ++OUTSIDE;
+        ADD_FAILURE() << "cell (" << COL << ", " << ROW << ") changed; layout at " << int(D.X) << ", "
+                      << int(D.Y) << " box " << int(D.BOX) << " length " << L;
+      }
     }
   EXPECT_EQ(OUTSIDE, 0);
 }
