@@ -62,7 +62,8 @@ int KEY_COUNT = 0;
 int EMPTY_POLLS = 0;
 
 // Every block handed out by GETMEM, so that power-on can take them back.
-std::vector<void*> BLOCKS;
+// Never destroyed: blocks stay reachable until the process ends.
+std::vector<void*>& BLOCKS = *new std::vector<void*>;
 
 // Position of the retrace cycle of port 3DAh.
 unsigned RETRACE_PHASE = 0;
