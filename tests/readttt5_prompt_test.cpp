@@ -697,7 +697,7 @@ void EXPECT_ONLY_LAYOUT_CHANGED(const uint8_t* BEFORE, const SETTINGS_DRAW& D, i
 
 TEST(PromptProperty, RandomStreamsIntoWholeNumbers) {
   std::mt19937 RNG(20240611);
-  for (int ROUND = 0; ROUND < 400; ++ROUND) {
+  for (int ROUND = 0; ROUND < 1000; ++ROUND) {
     SCOPED_TRACE(ROUND);
     harness::POWER_UP();
     RANDOM_SETTINGS(RNG);
@@ -732,7 +732,7 @@ TEST(PromptProperty, RandomStreamsIntoWholeNumbers) {
 
 TEST(PromptProperty, RandomStreamsIntoReals) {
   std::mt19937 RNG(19870412);
-  for (int ROUND = 0; ROUND < 400; ++ROUND) {
+  for (int ROUND = 0; ROUND < 1000; ++ROUND) {
     SCOPED_TRACE(ROUND);
     harness::POWER_UP();
     RANDOM_SETTINGS(RNG);
