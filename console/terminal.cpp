@@ -49,7 +49,7 @@ bool RANG = false;
 int POINTER_COL = -1, POINTER_ROW = -1;
 
 // Longest single block while idle: short enough that nothing waits on it.
-constexpr int IDLE_BLOCK_MS = 200;
+constexpr int IDLE_BLOCK_MS = 250;
 // Tones closer together than this ring one bell.
 constexpr uint64_t BELL_GAP_MS = 100;
 
