@@ -1,11 +1,11 @@
 // The program's entry: the emulated PC runs on the real terminal.
-#include "console/console.h"
+#include "app/pay.h"
+#include "console/pc.h"
 #include "console/terminal.h"
 
 int main() {
   pc::FRONT_END = pc::FRONT::TERMINAL;
   if (!terminal::OPEN()) return 1;
   pc::POWER_ON();
-  console::START();
-  console::HALT(0);
+  PAY::MAIN();
 }

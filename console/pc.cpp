@@ -1,6 +1,8 @@
 #include "console/pc.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console/script.h"
 #include "console/terminal.h"
@@ -32,6 +34,7 @@ uint8_t MOUSE_BUTTONS = 0;
 uint16_t MOUSE_PRESSES[2] = {0, 0};
 
 uint32_t SPEAKER_HZ = 0;
+uint32_t HEAP_FREE = 0;
 
 namespace {
 
@@ -57,6 +60,10 @@ int KEY_COUNT = 0;
 // Consecutive key tests that found nothing, with no wait in between; two or
 // more mean the program is idling in a poll loop.
 int EMPTY_POLLS = 0;
+
+// Every block handed out by GETMEM, so that power-on can take them back.
+// Never destroyed: blocks stay reachable until the process ends.
+std::vector<void*>& BLOCKS = *new std::vector<void*>;
 
 // Position of the retrace cycle of port 3DAh.
 unsigned RETRACE_PHASE = 0;
@@ -331,7 +338,22 @@ void SPEAKER_OFF() {
   if (FRONT_END == FRONT::SCRIPTED) script::TONE_CHANGED(0);
 }
 
+uint32_t MAXAVAIL() { return HEAP_FREE; }
+
+void* GETMEM(uint32_t SIZE) {
+  if (SIZE > HEAP_FREE) return nullptr;
+  void* P = std::calloc(SIZE ? SIZE : 1, 1);
+  if (!P) return nullptr;
+  HEAP_FREE -= SIZE;
+  BLOCKS.push_back(P);
+  return P;
+}
+
 void POWER_ON() {
+  // A fresh machine: the memory handed out before is gone.
+  for (void* P : BLOCKS) std::free(P);
+  BLOCKS.clear();
+  HEAP_FREE = 400 * 1024;
   std::memset(COLOUR_RAM, 0, sizeof COLOUR_RAM);
   std::memset(MONO_RAM, 0, sizeof MONO_RAM);
   for (int I = 0; I < PAGE_BYTES; I += 2) {

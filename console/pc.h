@@ -120,6 +120,14 @@ void SPEAKER_ON(uint32_t HZ);
 void SPEAKER_OFF();
 extern uint32_t SPEAKER_HZ;          // 0 when silent
 
+// ---- Free memory -------------------------------------------------------------
+
+// The program's free memory, for the blocks it takes and never gives back.
+// Power-on leaves HEAP_FREE bytes free; tests may lower it.
+extern uint32_t HEAP_FREE;
+uint32_t MAXAVAIL();                 // the largest free block
+void* GETMEM(uint32_t SIZE);         // null when the memory is short
+
 // ---- Power ---------------------------------------------------------------------
 
 // Resets the machine to its power-on state for the chosen adapter: blank

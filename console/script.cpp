@@ -15,7 +15,7 @@ namespace script {
 
 namespace {
 
-enum class KIND : uint8_t { KEY, MOUSE_MOVE, MOUSE_BUTTONS, BREAK, SNAPSHOT };
+enum class KIND : uint8_t { KEY, MOUSE_MOVE, MOUSE_BUTTONS, BREAK, SNAPSHOT, TIMED_SNAPSHOT };
 
 struct EVENT {
   KIND WHAT = KIND::KEY;
@@ -91,6 +91,7 @@ void DELIVER(const EVENT& E) {
       pc::BREAK_ARRIVED();
       break;
     case KIND::SNAPSHOT:
+    case KIND::TIMED_SNAPSHOT:
       TAKE_SHOT(E.LABEL);
       break;
   }
@@ -219,6 +220,14 @@ void SNAPSHOT(const std::string& LABEL) {
   QUEUE_EVENT(E);
 }
 
+void SNAPSHOT_IN(const std::string& LABEL, uint32_t MS) {
+  EVENT E;
+  E.WHAT = KIND::TIMED_SNAPSHOT;
+  E.LABEL = LABEL;
+  NEXT_DELAY = MS;
+  QUEUE_EVENT(E);
+}
+
 int PENDING() { return int(QUEUE.size() - NEXT); }
 
 SCREEN SCREEN_NOW() {
@@ -254,7 +263,7 @@ void POLL(POLL_KIND WHICH, bool IDLE) {
       return;
     ++NEXT;
     DELIVER(E);
-    if (E.WHAT != KIND::SNAPSHOT) DELIVERED_ONE = true;
+    if (E.WHAT != KIND::SNAPSHOT && E.WHAT != KIND::TIMED_SNAPSHOT) DELIVERED_ONE = true;
   }
   if (IDLE && !DELIVERED_ONE && pc::KEYS_QUEUED() == 0) {
     if (IN_CHILD) FINISH(SCRIPT_ENDED);
@@ -263,7 +272,19 @@ void POLL(POLL_KIND WHICH, bool IDLE) {
   }
 }
 
-void WAITED(uint32_t MS) { CLOCK_MS += MS; }
+void WAITED(uint32_t MS) {
+  // The screen stays as it is for the whole wait: timed snapshots that fall
+  // within it are taken now.
+  while (NEXT < QUEUE.size() && QUEUE[NEXT].WHAT == KIND::TIMED_SNAPSHOT &&
+         LAST_DELIVERY_MS + QUEUE[NEXT].DELAY_MS < CLOCK_MS + MS) {
+    const uint64_t DUE_AT = std::max(CLOCK_MS, LAST_DELIVERY_MS + QUEUE[NEXT].DELAY_MS);
+    TAKE_SHOT(QUEUE[NEXT].LABEL);
+    SHOT_LIST.back().TIME_MS = DUE_AT;
+    LAST_DELIVERY_MS = DUE_AT;
+    ++NEXT;
+  }
+  CLOCK_MS += MS;
+}
 
 void TONE_CHANGED(uint32_t HZ) {
   if (!TONE_LIST.empty() && TONE_LIST.back().END_MS == 0) TONE_LIST.back().END_MS = std::max<uint64_t>(CLOCK_MS, 1);

@@ -46,6 +46,9 @@ void CTRL_BREAK();
 // Records the screen when the program first polls after everything queued
 // before it was taken.
 void SNAPSHOT(const std::string& LABEL);
+// Records the screen as it shows MS milliseconds of virtual time after the
+// event before it was delivered, also in the middle of a wait.
+void SNAPSHOT_IN(const std::string& LABEL, uint32_t MS);
 
 int PENDING();   // events not yet delivered
 

@@ -1,0 +1,204 @@
+// Direct screen output and boxes, on all three adapters.
+#include <gtest/gtest.h>
+
+#include "tests/harness.h"
+#include "ui/fastttt5.h"
+
+namespace {
+
+using namespace FASTTTT5;
+using harness::ALL_ADAPTERS;
+using harness::POWER_UP;
+
+script::SCREEN NOW() { return script::SCREEN_NOW(); }
+
+TEST(FASTTTT5, AttrOrsWithoutMasking) {
+  struct CASE {
+    uint8_t F, B, WANT;
+  } CASES[] = {{15, 1, 0x1F}, {14, 4, 0x4E}, {0, 0, 0x00}, {7, 9, 0x97}, {20, 1, 0x14}, {1, 16, 0x01}};
+  for (const CASE& C : CASES) EXPECT_EQ(ATTR(C.F, C.B), C.WANT) << int(C.F) << "," << int(C.B);
+}
+
+TEST(FASTTTT5, Replicate) {
+  EXPECT_EQ(REPLICATE(0, 'x'), "");
+  EXPECT_EQ(REPLICATE(80, '-'), std::string(80, '-'));
+  EXPECT_EQ(REPLICATE(81, '-'), "-");
+  EXPECT_EQ(REPLICATE(255, '-'), "-");
+  EXPECT_EQ(REPLICATE(uint8_t(-1), '#'), "#");   // a negative width arrives as 255
+}
+
+TEST(FASTTTT5, StartUpFindsTheBufferAndSnow) {
+  struct CASE {
+    pc::ADAPTER A;
+    uint16_t BASE;
+    bool SNOW;
+  } CASES[] = {{pc::ADAPTER::VGA, 0xB800, false}, {pc::ADAPTER::CGA, 0xB800, true}, {pc::ADAPTER::MONO, 0xB000, false}};
+  for (const CASE& C : CASES) {
+    POWER_UP(C.A);
+    EXPECT_EQ(BASEOFSCREEN, C.BASE);
+    EXPECT_EQ(VSEG, C.BASE);
+    EXPECT_EQ(VOFS, 0);
+    EXPECT_EQ(SNOWPRONE, C.SNOW);
+  }
+}
+
+TEST(FASTTTT5, WritersGiveTheSameCellsOnEveryAdapter) {
+  for (pc::ADAPTER A : ALL_ADAPTERS) {
+    SCOPED_TRACE(int(A));
+    POWER_UP(A);
+    FASTWRITE(79, 1, 0x1F, "abc");      // wraps to the next row
+    FASTWRITE(10, 5, 0x4E, "");         // nothing
+    WRITEAT(1, 3, 14, 4, std::string(100, 'w'));   // cut to 80
+    FASTWRITE(5, 10, 0x2A, "colour");
+    PLAINWRITE(5, 10, "PLAIN");         // keeps the attributes
+    FILLATTR(5, 11, 0x70, 3);           // keeps the characters
+    FILLATTR(5, 12, 0x70, 0);
+    FASTWRITE(78, 25, 0x07, "edge");    // runs off the page: dropped
+    FASTWRITE(0, 0, 0x07, "nowhere");
+    const script::SCREEN S = NOW();
+    EXPECT_EQ(S.TEXT(79, 1, 2), "ab");
+    EXPECT_EQ(S.CH(1, 2), 'c');
+    EXPECT_EQ(S.ATTRIBUTE(1, 2), 0x1F);
+    EXPECT_EQ(S.TEXT(3), std::string(80, 'w'));
+    EXPECT_EQ(S.CH(1, 4), ' ');
+    EXPECT_EQ(S.ATTRIBUTE(80, 3), 0x4E);
+    EXPECT_EQ(S.TEXT(5, 10, 6), "PLAINr");
+    EXPECT_EQ(S.ATTRIBUTE(5, 10), 0x2A);
+    EXPECT_EQ(S.CH(5, 11), ' ');
+    EXPECT_EQ(S.ATTRIBUTE(5, 11), 0x70);
+    EXPECT_EQ(S.ATTRIBUTE(8, 11), 0x07);
+    EXPECT_EQ(S.ATTRIBUTE(5, 12), 0x07);
+    EXPECT_EQ(S.TEXT(78, 25, 3), "edg");
+    EXPECT_EQ(S.TEXT(1, 1, 7), "       ");
+  }
+}
+
+TEST(FASTTTT5, SnowProneDisplayWaitsWithInterruptsDisabled) {
+  POWER_UP(pc::ADAPTER::CGA);
+  pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_CLI = pc::RETRACE_READS = 0;
+  WRITEAT(1, 1, 15, 1, "snow");
+  PLAINWRITE(1, 2, "xy");
+  FILLATTR(1, 3, 0x70, 2);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES, 8u);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES_CLI, 8u);
+  EXPECT_GE(pc::RETRACE_READS, 8u);
+  EXPECT_TRUE(pc::INTERRUPTS_ENABLED);
+
+  POWER_UP(pc::ADAPTER::VGA);
+  pc::RETRACE_READS = 0;
+  WRITEAT(1, 1, 15, 1, "fast");
+  EXPECT_EQ(pc::RETRACE_READS, 0u);
+}
+
+TEST(FASTTTT5, WriteCenterStartsAt40LessHalfTheLength) {
+  struct CASE {
+    int LEN, COL;
+  } CASES[] = {{25, 28}, {24, 28}, {1, 40}, {79, 1}, {80, 1}, {2, 39}};
+  for (const CASE& C : CASES) {
+    POWER_UP();
+    WRITECENTER(12, 15, 1, std::string(size_t(C.LEN), 'x'));
+    const script::SCREEN S = NOW();
+    EXPECT_EQ(S.CH(C.COL, 12), 'x') << C.LEN;
+    if (C.COL > 1) {
+      EXPECT_EQ(S.CH(C.COL - 1, 12), ' ') << C.LEN;
+    }
+    EXPECT_EQ(S.TEXT(C.COL, 12, C.LEN), std::string(size_t(C.LEN), 'x'));
+  }
+  POWER_UP();
+  WRITECENTER(12, 15, 1, "");
+  EXPECT_EQ(NOW().ATTRIBUTE(40, 12), 0x07);
+}
+
+TEST(FASTTTT5, ClearTextLimitsTheRightColumnAndSkipsEmptyRectangles) {
+  POWER_UP();
+  CLEARTEXT(75, 2, 100, 3, 0, 7);
+  CLEARTEXT(1, 10, 5, 9, 0, 7);   // top below bottom
+  const script::SCREEN S = NOW();
+  EXPECT_EQ(S.ATTRIBUTE(75, 2), 0x70);
+  EXPECT_EQ(S.ATTRIBUTE(80, 3), 0x70);
+  EXPECT_EQ(S.ATTRIBUTE(1, 4), 0x07);   // nothing wrapped past column 80
+  EXPECT_EQ(S.ATTRIBUTE(74, 2), 0x07);
+  EXPECT_EQ(S.ATTRIBUTE(1, 9), 0x07);
+  EXPECT_EQ(S.ATTRIBUTE(1, 10), 0x07);
+}
+
+// Draws a box and returns its rows as text, with the frame in code page 437
+// bytes shown through a small legend so the picture reads in the test.
+std::string PICTURE(int LEFT, int TOP, int RIGHT, int BOTTOM) {
+  const script::SCREEN S = NOW();
+  std::string OUT;
+  for (int R = TOP; R <= BOTTOM; ++R) {
+    for (int C = LEFT; C <= RIGHT; ++C) {
+      switch (S.CODE(C, R)) {
+        case 0xC9: case 0xDA: case 0xD6: case 0xD5: OUT += '<'; break;
+        case 0xBB: case 0xBF: case 0xB7: case 0xB8: OUT += '>'; break;
+        case 0xC8: case 0xC0: case 0xD3: case 0xD4: OUT += '['; break;
+        case 0xBC: case 0xD9: case 0xBD: case 0xBE: OUT += ']'; break;
+        case 0xCD: OUT += '='; break;
+        case 0xC4: OUT += '-'; break;
+        case 0xBA: OUT += 'H'; break;
+        case 0xB3: OUT += '|'; break;
+        default: OUT += char(S.CODE(C, R)); break;
+      }
+    }
+    OUT += '\n';
+  }
+  return OUT;
+}
+
+TEST(FASTTTT5, BoxStylesDrawTheirFrames) {
+  struct CASE {
+    int16_t STYLE;
+    const char* WANT;
+  } CASES[] = {
+      {1, "<---->\n|....|\n[----]\n"},
+      {2, "<====>\nH....H\n[====]\n"},
+      {3, "<---->\nH....H\n[----]\n"},
+      {4, "<====>\n|....|\n[====]\n"},
+      {0, "      \n .... \n      \n"},
+      {'*', "******\n*....*\n******\n"},
+  };
+  for (const CASE& C : CASES) {
+    POWER_UP();
+    CLEARTEXT(1, 1, 80, 25, 7, 0);
+    FASTWRITE(2, 2, 0x07, "....");
+    BOX(1, 1, 6, 3, 15, 1, C.STYLE);
+    EXPECT_EQ(PICTURE(1, 1, 6, 3), C.WANT) << C.STYLE;
+    const uint8_t CORNERS[] = {NOW().ATTRIBUTE(1, 1), NOW().ATTRIBUTE(6, 3), NOW().ATTRIBUTE(1, 2)};
+    for (uint8_t A : CORNERS) EXPECT_EQ(A, 0x1F);
+    EXPECT_EQ(NOW().ATTRIBUTE(2, 2), 0x07);   // BOX leaves the inside
+  }
+}
+
+TEST(FASTTTT5, FilledBoxOfTheSplashWindow) {
+  for (pc::ADAPTER A : ALL_ADAPTERS) {
+    POWER_UP(A);
+    FBOX(10, 8, 70, 18, 15, 1, 2);
+    const script::SCREEN S = NOW();
+    EXPECT_EQ(S.CODE(10, 8), 0xC9);
+    EXPECT_EQ(S.CODE(70, 8), 0xBB);
+    EXPECT_EQ(S.CODE(10, 18), 0xC8);
+    EXPECT_EQ(S.CODE(70, 18), 0xBC);
+    for (int C = 11; C <= 69; ++C) ASSERT_TRUE(S.CODE(C, 8) == 0xCD && S.CODE(C, 18) == 0xCD);
+    for (int R = 9; R <= 17; ++R) {
+      ASSERT_TRUE(S.CODE(10, R) == 0xBA && S.CODE(70, R) == 0xBA);
+      for (int C = 11; C <= 69; ++C) ASSERT_TRUE(S.CH(C, R) == ' ' && S.ATTRIBUTE(C, R) == 0x1F);
+    }
+    EXPECT_EQ(S.ATTRIBUTE(9, 8), 0x07);
+    EXPECT_EQ(S.ATTRIBUTE(71, 18), 0x07);
+  }
+}
+
+TEST(FASTTTT5, NarrowBoxes) {
+  POWER_UP();
+  BOX(1, 1, 2, 2, 15, 1, 1);   // two wide, two high: corners only
+  EXPECT_EQ(PICTURE(1, 1, 3, 2), "<> \n[] \n");
+  POWER_UP();
+  BOX(5, 5, 9, 5, 15, 1, 2);   // one row: the bottom edge is drawn last
+  EXPECT_EQ(PICTURE(5, 5, 9, 5), "[===]\n");
+  POWER_UP();
+  FBOX(1, 1, 3, 3, 15, 1, 219);
+  EXPECT_EQ(PICTURE(1, 1, 3, 3), "\xDB\xDB\xDB\n\xDB \xDB\n\xDB\xDB\xDB\n");
+}
+
+}  // namespace

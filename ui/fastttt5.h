@@ -1,0 +1,50 @@
+// Direct screen output: the cell model, finding the display buffer,
+// retrace-timed writing, placed and centred texts, rectangles and boxes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace FASTTTT5 {
+
+constexpr int MAXSCREENSTR = 80;   // longest STRSCREEN
+
+extern uint16_t BASEOFSCREEN;   // B000h on a monochrome display, else B800h
+extern uint16_t VSEG;           // segment of the write target
+extern uint16_t VOFS;           // offset of cell (1, 1) in the write target
+extern bool SNOWPRONE;          // accesses wait for the display's retrace
+
+// Background shifted left four bits OR foreground, cut to 8 bits; nothing
+// is masked first.
+uint8_t ATTR(uint8_t F, uint8_t B);
+// Empty for 0, COUNT copies for 1-80, one single copy above 80.
+std::string REPLICATE(uint8_t COUNT, char CH);
+
+// The writers put characters into consecutive cells from (COL, ROW); past
+// column 80 they go on at column 1 of the next row. Cells that fall outside
+// the 80 x 25 page are dropped.
+void FASTWRITE(uint8_t COL, uint8_t ROW, uint8_t ATTRIBUTE, const std::string& TEXT);
+void PLAINWRITE(uint8_t COL, uint8_t ROW, const std::string& TEXT);
+void FILLATTR(uint8_t COL, uint8_t ROW, uint8_t ATTRIBUTE, uint16_t COUNT);
+// The first 80 characters of TEXT, placed or centred on column 40.
+void WRITEAT(uint8_t COL, uint8_t ROW, uint8_t F, uint8_t B, const std::string& TEXT);
+void WRITECENTER(uint8_t ROW, uint8_t F, uint8_t B, const std::string& TEXT);
+void CLEARTEXT(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, uint8_t F, uint8_t B);
+
+// Frames in box styles 0-4 (blank, single, double, mixed) or any other
+// character code; FBOX also clears the inside.
+void BOX(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, uint8_t F, uint8_t B, int16_t STYLE);
+void FBOX(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, uint8_t F, uint8_t B, int16_t STYLE);
+
+bool EGAVGASYSTEM();
+void INITFASTTTT();
+void START_UP();   // module start-up: INITFASTTTT
+
+// One access to a cell of the write target at byte offset OFS, through the
+// retrace wait on a snow-prone display. The block moves of the window module
+// use them too.
+uint16_t READ_CELL(uint16_t OFS);
+void STORE_CELL(uint16_t OFS, uint16_t CELL);
+// Byte offset of cell (COL, ROW) in the write target.
+uint16_t CELL_OFFSET(int COL, int ROW);
+
+}  // namespace FASTTTT5

@@ -1,0 +1,36 @@
+// Keyboard and mouse: one reader for keys and mouse actions with idle and
+// key-pressed hooks, and a wait that a key can cut short.
+#pragma once
+#include <cstdint>
+
+namespace KEYTTT5 {
+
+using KEY_IDLE_TYPE = void (*)();
+using KEY_PRESSED_TYPE = void (*)(uint8_t& CH);
+
+struct KEY_HOOKS {
+  KEY_IDLE_TYPE IDLE_HOOK;         // called on every pass of GETKEY's wait
+  KEY_PRESSED_TYPE PRESSED_HOOK;   // may change the code GETKEY returns
+  bool CLICK;                      // a click after each key read from the keyboard
+};
+
+enum BUTTON : uint8_t { NOB = 0, LEFTB = 1, RIGHTB = 2, BOTHB = 3 };
+
+extern bool MOUSED;
+extern int16_t HORIZ_SENSITIVITY;
+extern KEY_HOOKS KTTT;
+
+// The next key or mouse code: plain keys keep their character, extended keys
+// fold into 134-255, mouse actions are 128-133.
+uint8_t GETKEY();
+// Waits in 100 ms steps; a key ends the wait and is consumed.
+void DELAYKEY(int16_t MS);
+bool MOUSE_INSTALLED();
+void GET_MOUSE_ACTION(BUTTON& B, int16_t& X, int16_t& Y);
+void MOVE_MOUSE(int16_t X, int16_t Y);
+void DEFAULT_SETTINGS();
+void NO_IDLE_HOOK();
+void NO_PRESSED_HOOK(uint8_t& CH);
+void START_UP();   // module start-up: mouse detection, then DEFAULT_SETTINGS
+
+}  // namespace KEYTTT5
