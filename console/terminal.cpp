@@ -1,25 +1,260 @@
-// Minimal stand-in until the terminal front end lands: plain text of the page.
+// The terminal front end: the terminal's abilities from its description,
+// display updates at every poll and wait, input read without spinning, the
+// bell for the speaker, and the terminal put back on the way out.
 #include "console/terminal.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <curses.h>
+#include <term.h>
 
 #include "console/pc.h"
+#include "console/term_input.h"
+#include "console/term_output.h"
+#include "console/term_signals.h"
 
 namespace terminal {
+
+namespace {
+
+term_output::CAPS CAPS;
+term_output::SHOWN SHOWN;
+term_input::DECODER DECODER;
+std::vector<term_input::EVENT> EVENTS;
+
+bool MOUSE_REPORTING = false;
+const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
+const char MOUSE_OFF[] = "\x1b[?1003l\x1b[?1006l";
+
+// Bytes waiting for the next update (the bell), sent with it in one write.
+std::string PENDING;
+bool TOO_SMALL_SHOWN = false;
+uint64_t LAST_BELL_MS = 0;
+bool RANG = false;
+
+// The real pointer's last cell, -1 before the first report.
+int POINTER_COL = -1, POINTER_ROW = -1;
+
+// Longest single block while idle: short enough that nothing waits on it.
+constexpr int IDLE_BLOCK_MS = 250;
+// Tones closer together than this ring one bell.
+constexpr uint64_t BELL_GAP_MS = 100;
+
+// A capability string without padding marks ($<...>), or "" when absent.
+std::string CAP(const char* NAME) {
+  char* S = tigetstr(const_cast<char*>(NAME));
+  if (S == nullptr || S == reinterpret_cast<char*>(-1)) return "";
+  std::string OUT;
+  for (const char* P = S; *P; ++P) {
+    if (P[0] == '$' && P[1] == '<') {
+      const char* E = std::strchr(P, '>');
+      if (E) {
+        P = E;
+        continue;
+      }
+    }
+    OUT += *P;
+  }
+  return OUT;
+}
+
+void READ_SIZE() {
+  winsize W{};
+  if (ioctl(1, TIOCGWINSZ, &W) == 0 && W.ws_col > 0 && W.ws_row > 0) {
+    CAPS.WIDTH = W.ws_col;
+    CAPS.HEIGHT = W.ws_row;
+  }
+}
+
+void READ_CAPS() {
+  int STATUS = 0;
+  const bool KNOWN = setupterm(nullptr, 1, &STATUS) == OK;
+  setlocale(LC_CTYPE, "");
+  CAPS.UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* TERM = std::getenv("TERM");
+  const std::string NAME = TERM ? TERM : "";
+  if (!KNOWN) {   // an unknown terminal: plain ANSI without colour
+    CAPS.COLOURS = 0;
+    CAPS.BCE = CAPS.REP = false;
+    CAPS.DECSCUSR = false;
+    CAPS.CVVIS.clear();
+    READ_SIZE();
+    return;
+  }
+  const int COLOURS = tigetnum(const_cast<char*>("colors"));
+  CAPS.COLOURS = COLOURS >= 16 ? 16 : COLOURS >= 8 ? 8 : 0;
+  CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1;
+  CAPS.XENL = tigetflag(const_cast<char*>("xenl")) == 1;
+  CAPS.REP = !CAP("rep").empty();
+  CAPS.DECSCUSR = !CAP("Ss").empty();
+  if (!CAP("civis").empty()) CAPS.CIVIS = CAP("civis");
+  if (!CAP("cnorm").empty()) CAPS.CNORM = CAP("cnorm");
+  CAPS.CVVIS = CAP("cvvis");
+  CAPS.SMACS = CAP("smacs");
+  CAPS.RMACS = CAP("rmacs");
+  const std::string ACSC = CAP("acsc");
+  for (size_t I = 0; I + 1 < ACSC.size(); I += 2)
+    if (uint8_t(ACSC[I]) < 128) CAPS.ACS[int(ACSC[I])] = ACSC[I + 1];
+  // Mouse reporting on terminals of the xterm family, which report in the
+  // SGR form; the Linux console names a mouse but has none of this.
+  MOUSE_REPORTING = !CAP("kmous").empty() && NAME.rfind("linux", 0) != 0;
+  READ_SIZE();
+}
+
+// Keys the terminal's description names, for terminals whose strings the
+// decoder's own forms do not cover. Only unmodified keys: what a description
+// means by its numbered function keys above 12 differs from one to another.
+void READ_KEYS() {
+  struct NAMED_KEY {
+    const char* CAP;
+    uint8_t SCAN;
+  };
+  static const NAMED_KEY KEYS[] = {
+      {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
+      {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
+      {"khome", 71}, {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
+      {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"kcbt", 15}};
+  for (const NAMED_KEY& K : KEYS) {
+    const std::string S = CAP(K.CAP);
+    if (S.size() >= 2 && S[0] == 27) DECODER.EXTRA.push_back({S, 0, K.SCAN});
+  }
+}
+
+void WRITE_ALL(const std::string& S);
+
+// The bytes that put the terminal back, ready for any way out.
+void PREPARE_RESTORE() {
+  static term_output::SHOWN COPY;
+  COPY = SHOWN;
+  std::string R = term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
+  if (MOUSE_REPORTING) R = MOUSE_OFF + R;
+  term_signals::SET_RESTORE_BYTES(R.data(), R.size());
+}
+
+[[noreturn]] void HUNG_UP() {
+  term_signals::GIVE_BACK();
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+  _exit(129);
+}
+
+void WRITE_ALL(const std::string& S) {
+  const char* P = S.data();
+  size_t N = S.size();
+  while (N > 0) {
+    const ssize_t W = write(1, P, N);
+    if (W < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (W <= 0) HUNG_UP();
+    P += W;
+    N -= size_t(W);
+  }
+}
+
+// Sends what changed on the display, and anything waiting, in one write.
+void UPDATE() {
+  std::string OUT;
+  OUT.swap(PENDING);
+  if (CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS) {
+    if (!TOO_SMALL_SHOWN) OUT += term_output::TOO_SMALL(CAPS, SHOWN);
+    TOO_SMALL_SHOWN = true;
+  } else if (pc::DISPLAY_CHANGED || !SHOWN.VALID) {
+    CAPS.MONO = pc::VIDEO_MODE == 7;
+    OUT += term_output::RENDER(pc::VISIBLE_PAGE(), pc::CURSOR_COL, pc::CURSOR_ROW, pc::CURSOR_START,
+                               pc::CURSOR_END, CAPS, SHOWN);
+    TOO_SMALL_SHOWN = false;
+  }
+  pc::DISPLAY_CHANGED = false;
+  if (OUT.empty()) return;
+  WRITE_ALL(OUT);
+  PREPARE_RESTORE();
+}
+
+void DELIVER() {
+  for (const term_input::EVENT& E : EVENTS) {
+    switch (E.KIND_OF) {
+      case term_input::KIND::KEY:
+        pc::KEY_ARRIVED(E.CH, E.SCAN);
+        break;
+      case term_input::KIND::BREAK:
+        pc::BREAK_ARRIVED();
+        break;
+      case term_input::KIND::MOUSE:
+        if (POINTER_COL >= 0)
+          pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
+        POINTER_COL = E.COL;
+        POINTER_ROW = E.ROW;
+        pc::MOUSE_SET_BUTTONS(E.BUTTONS);
+        break;
+    }
+  }
+  EVENTS.clear();
+}
+
+// Waits at most TIMEOUT_MS for input (or a resize), reads what came and
+// hands it to the machine.
+void READ_INPUT(int TIMEOUT_MS) {
+  const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
+  if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
+  pollfd FDS[2] = {{0, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
+  const int N = poll(FDS, 2, TIMEOUT_MS);
+  if (N > 0 && (FDS[1].revents & POLLIN) && term_signals::TAKE_WAKE()) {
+    // A resize, or a continue after a stop: raw input again, all redrawn.
+    term_signals::RAW_AGAIN();
+    READ_SIZE();
+    term_output::FORGET(SHOWN);
+    TOO_SMALL_SHOWN = false;
+    if (MOUSE_REPORTING) PENDING += MOUSE_ON;
+    UPDATE();
+  }
+  if (N > 0 && FDS[0].revents) {
+    uint8_t BUF[4096];
+    const ssize_t R = read(0, BUF, sizeof BUF);
+    if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
+    if (R > 0) term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
+  }
+  term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
+  DELIVER();
+}
+
+}  // namespace
 
 bool OPEN() {
   if (!isatty(0) || !isatty(1)) {
     std::fprintf(stderr, "pay: standard input and output must be a terminal\n");
     return false;
   }
+  READ_CAPS();
+  term_input::RESET(DECODER, CAPS.UTF8);
+  READ_KEYS();
+  pc::ADAPTER_KIND = CAPS.COLOURS == 0 ? pc::ADAPTER::MONO : pc::ADAPTER::VGA;
+  pc::MOUSE_ATTACHED = MOUSE_REPORTING;
+  if (!term_signals::TAKE()) {
+    std::fprintf(stderr, "pay: cannot set up the terminal\n");
+    return false;
+  }
+  PREPARE_RESTORE();
+  if (MOUSE_REPORTING) PENDING += MOUSE_ON;
   return true;
 }
 
-void POLL(bool) {}
+void POLL(bool IDLE) {
+  UPDATE();
+  READ_INPUT(IDLE && pc::KEYS_QUEUED() == 0 ? IDLE_BLOCK_MS : 0);
+  if (pc::DISPLAY_CHANGED) UPDATE();
+}
 
 uint64_t NOW_MS() {
   timespec T{};
@@ -27,10 +262,40 @@ uint64_t NOW_MS() {
   return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
 }
 
-void WAIT(uint32_t MS) { usleep(useconds_t(MS) * 1000); }
+void WAIT(uint32_t MS) {
+  UPDATE();
+  const uint64_t END = NOW_MS() + MS;
+  for (;;) {
+    const uint64_t NOW = NOW_MS();
+    if (NOW >= END) break;
+    READ_INPUT(int(END - NOW));
+  }
+}
 
-void TONE_STARTED() {}
+void TONE_STARTED() {
+  const uint64_t NOW = NOW_MS();
+  if (RANG && NOW - LAST_BELL_MS < BELL_GAP_MS) return;
+  RANG = true;
+  LAST_BELL_MS = NOW;
+  PENDING += '\a';
+}
 
-void CLOSE(int CODE) { std::exit(CODE); }
+void CLOSE(int CODE) {
+  std::string OUT;
+  OUT.swap(PENDING);
+  if (CAPS.WIDTH >= pc::COLUMNS && CAPS.HEIGHT >= pc::ROWS && (pc::DISPLAY_CHANGED || !SHOWN.VALID)) {
+    CAPS.MONO = pc::VIDEO_MODE == 7;
+    OUT += term_output::RENDER(pc::VISIBLE_PAGE(), pc::CURSOR_COL, pc::CURSOR_ROW, pc::CURSOR_START,
+                               pc::CURSOR_END, CAPS, SHOWN);
+  }
+  // The last update and the restore go out together, in one write.
+  term_output::SHOWN COPY = SHOWN;
+  if (MOUSE_REPORTING) OUT += MOUSE_OFF;
+  OUT += term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
+  term_signals::SET_RESTORE_BYTES("", 0);
+  WRITE_ALL(OUT);
+  term_signals::GIVE_BACK();
+  std::exit(CODE);
+}
 
 }  // namespace terminal

@@ -1,0 +1,415 @@
+#include "console/term_input.h"
+
+#include <cstring>
+
+#include "console/pc.h"
+#include "console/term_glyphs.h"
+
+namespace term_input {
+
+namespace {
+
+// What parsing the held bytes gave.
+enum class STEP : uint8_t { MORE, DONE };
+
+// Keys that come as escape sequences, each with its BIOS scan codes alone,
+// with Shift, with Ctrl and with Alt.
+enum NAMED : uint8_t {
+  UP, DOWN, RIGHT, LEFT, HOME, END, PGUP, PGDN, INS, DEL, CENTRE,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NAMED_COUNT
+};
+
+const uint8_t SCANS[NAMED_COUNT][4] = {
+    {72, 72, 141, 152},   {80, 80, 145, 160},   {77, 77, 116, 157},   {75, 75, 115, 155},
+    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153},   {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},   {76, 76, 143, 0},
+    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140}};
+
+// The xterm modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8) as the
+// column of SCANS: Alt before Ctrl before Shift, as the BIOS ranks them.
+int MOD_COLUMN(int M) {
+  if (M < 2) return 0;
+  const int BITS = M - 1;
+  if (BITS & (2 | 8)) return 3;
+  if (BITS & 4) return 2;
+  if (BITS & 1) return 1;
+  return 0;
+}
+
+void PUSH_KEY(std::vector<EVENT>& OUT, uint8_t CH, uint8_t SCAN) {
+  OUT.push_back(EVENT{KIND::KEY, CH, SCAN, 0, 0, 0});
+}
+
+void PUSH_NAMED(std::vector<EVENT>& OUT, NAMED K, int COLUMN) {
+  const uint8_t S = SCANS[K][COLUMN];
+  if (S != 0) PUSH_KEY(OUT, 0, S);
+}
+
+// A plain byte below 128 as the PC key that types it.
+void PLAIN(std::vector<EVENT>& OUT, uint8_t B) {
+  switch (B) {
+    case 0: PUSH_KEY(OUT, 0, 3); return;         // Ctrl-2 / Ctrl-space
+    case 3: OUT.push_back(EVENT{KIND::BREAK, 0, 0, 0, 0, 0}); return;
+    case 8: case 127: PUSH_KEY(OUT, 8, 14); return;
+    case 28: PUSH_KEY(OUT, 28, 43); return;
+    case 29: PUSH_KEY(OUT, 29, 27); return;
+    case 30: PUSH_KEY(OUT, 30, 7); return;
+    case 31: PUSH_KEY(OUT, 31, 12); return;
+    default: PUSH_KEY(OUT, B, pc::SCAN_OF_CHARACTER(B)); return;
+  }
+}
+
+// Alt held with the key that types the printable character C.
+void ALT_CHARACTER(std::vector<EVENT>& OUT, uint8_t C) {
+  if (C == ' ') {
+    PUSH_KEY(OUT, ' ', 57);
+    return;
+  }
+  if (C >= 'A' && C <= 'Z') C = uint8_t(C - 'A' + 'a');
+  const uint8_t S = pc::SCAN_OF_CHARACTER(C);
+  if (S >= 2 && S <= 13)   // the digit row: Alt-1 .. Alt-0, Alt-minus, Alt-equals
+    PUSH_KEY(OUT, 0, uint8_t(S + 118));
+  else if (S != 0)
+    PUSH_KEY(OUT, 0, S);
+}
+
+// A character code with an xterm modifier parameter (CSI u and
+// CSI 27;m;c~ forms).
+void MODIFIED_CHARACTER(std::vector<EVENT>& OUT, int CODE, int M) {
+  const int BITS = M >= 2 ? M - 1 : 0;
+  const bool ALT = BITS & (2 | 8), CTRL = BITS & 4, SHIFT = BITS & 1;
+  switch (CODE) {
+    case 13: PUSH_KEY(OUT, ALT ? 0 : CTRL ? 10 : 13, 28); return;
+    case 9:
+      if (ALT || CTRL || SHIFT) PUSH_KEY(OUT, 0, ALT ? 165 : CTRL ? 148 : 15);
+      else PUSH_KEY(OUT, 9, 15);
+      return;
+    case 27: PUSH_KEY(OUT, ALT ? 0 : 27, 1); return;
+    case 8: case 127: PUSH_KEY(OUT, ALT ? 0 : CTRL ? 127 : 8, 14); return;
+    default: break;
+  }
+  if (CODE < 32 || CODE > 126) return;
+  const uint8_t C = uint8_t(CODE);
+  if (ALT) {
+    ALT_CHARACTER(OUT, C);
+  } else if (CTRL) {
+    if ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')) PLAIN(OUT, uint8_t(C & 31));
+    else if (C == '2' || C == '@' || C == ' ') PLAIN(OUT, 0);
+    else if (C == '[' || C == '\\' || C == ']' || C == '^' || C == '_') PLAIN(OUT, uint8_t(C & 31));
+    else if (C == '6') PLAIN(OUT, 30);
+    else if (C == '-') PLAIN(OUT, 31);
+  } else {
+    PLAIN(OUT, C);
+  }
+}
+
+// Numeric parameters of a control sequence, separated by ';' (sub-parameters
+// after ':' are ignored); a missing one is 0.
+int PARAMS(const uint8_t* P, int N, int* OUT_P, int MAX) {
+  int COUNT = 1, V = 0;
+  bool SUB = false;
+  for (int I = 0; I < MAX; ++I) OUT_P[I] = 0;
+  for (int I = 0; I < N; ++I) {
+    if (P[I] == ';') {
+      if (COUNT <= MAX) OUT_P[COUNT - 1] = V;
+      ++COUNT;
+      V = 0;
+      SUB = false;
+    } else if (P[I] == ':') {
+      SUB = true;
+    } else if (P[I] >= '0' && P[I] <= '9' && !SUB) {
+      if (V < 100000) V = V * 10 + (P[I] - '0');
+    }
+  }
+  if (COUNT <= MAX) OUT_P[COUNT - 1] = V;
+  return COUNT;
+}
+
+// CSI n ~ (and rxvt's $ ^ @ finals): the key numbered n.
+bool TILDE_KEY(int N, NAMED& K, int& SHIFTED_COLUMN) {
+  SHIFTED_COLUMN = -1;
+  switch (N) {
+    case 1: case 7: K = HOME; return true;
+    case 2: K = INS; return true;
+    case 3: K = DEL; return true;
+    case 4: case 8: K = END; return true;
+    case 5: K = PGUP; return true;
+    case 6: K = PGDN; return true;
+    case 11: case 12: case 13: case 14: case 15: K = NAMED(F1 + N - 11); return true;
+    case 17: case 18: case 19: case 20: case 21: K = NAMED(F6 + N - 17); return true;
+    case 23: K = F11; return true;
+    case 24: K = F12; return true;
+    // F13-F20 of the Linux console and rxvt: Shift with F3-F10.
+    case 25: case 26: K = NAMED(F3 + N - 25); SHIFTED_COLUMN = 1; return true;
+    case 28: case 29: K = NAMED(F5 + N - 28); SHIFTED_COLUMN = 1; return true;
+    case 31: case 32: case 33: case 34: K = NAMED(F7 + N - 31); SHIFTED_COLUMN = 1; return true;
+    default: return false;
+  }
+}
+
+void MOUSE_REPORT(DECODER& D, std::vector<EVENT>& OUT, const int* P, bool PRESS) {
+  const int B = P[0];
+  if (P[1] < 1 || P[2] < 1) return;
+  if (!(B & 64)) {
+    const int BUTTON = B & 3;
+    const uint8_t BIT = BUTTON == 0 ? 1 : BUTTON == 2 ? 2 : 0;
+    if (B & 32) {
+      if (BUTTON == 3) D.BUTTONS = 0;   // motion with nothing held
+    } else if (PRESS) {
+      D.BUTTONS = uint8_t(D.BUTTONS | BIT);
+    } else {
+      D.BUTTONS = uint8_t(D.BUTTONS & ~BIT);
+    }
+  }
+  const int COL = P[1] > 1000 ? 999 : P[1] - 1, ROW = P[2] > 1000 ? 999 : P[2] - 1;
+  OUT.push_back(EVENT{KIND::MOUSE, 0, 0, int16_t(COL), int16_t(ROW), D.BUTTONS});
+}
+
+// A complete control sequence: ESC [, prefix, parameters, intermediates,
+// final byte FINAL.
+void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, int N,
+         uint8_t INTERMEDIATE, uint8_t FINAL) {
+  int PARAM[4];
+  PARAMS(P, N, PARAM, 4);
+  if (PREFIX == '<') {
+    if ((FINAL == 'M' || FINAL == 'm') && INTERMEDIATE == 0) MOUSE_REPORT(D, OUT, PARAM, FINAL == 'M');
+    return;
+  }
+  if (PREFIX != 0 || INTERMEDIATE != 0) return;   // replies and reports the program never asked for
+  const int M = PARAM[1];
+  switch (FINAL) {
+    case 'A': PUSH_NAMED(OUT, UP, MOD_COLUMN(M)); return;
+    case 'B': PUSH_NAMED(OUT, DOWN, MOD_COLUMN(M)); return;
+    case 'C': PUSH_NAMED(OUT, RIGHT, MOD_COLUMN(M)); return;
+    case 'D': PUSH_NAMED(OUT, LEFT, MOD_COLUMN(M)); return;
+    case 'H': PUSH_NAMED(OUT, HOME, MOD_COLUMN(M)); return;
+    case 'F': PUSH_NAMED(OUT, END, MOD_COLUMN(M)); return;
+    case 'E': PUSH_NAMED(OUT, CENTRE, MOD_COLUMN(M)); return;
+    case 'P': PUSH_NAMED(OUT, F1, MOD_COLUMN(M)); return;
+    case 'Q': PUSH_NAMED(OUT, F2, MOD_COLUMN(M)); return;
+    case 'R': PUSH_NAMED(OUT, F3, MOD_COLUMN(M)); return;
+    case 'S': PUSH_NAMED(OUT, F4, MOD_COLUMN(M)); return;
+    case 'Z': PUSH_KEY(OUT, 0, 15); return;                      // Shift-Tab
+    case 'a': PUSH_NAMED(OUT, UP, 1); return;                    // rxvt Shift-arrows
+    case 'b': PUSH_NAMED(OUT, DOWN, 1); return;
+    case 'c': PUSH_NAMED(OUT, RIGHT, 1); return;
+    case 'd': PUSH_NAMED(OUT, LEFT, 1); return;
+    case 'u': MODIFIED_CHARACTER(OUT, PARAM[0], M); return;    // CSI code;mod u
+    case '~': case '$': case '^': case '@': {
+      if (FINAL == '~' && PARAM[0] == 27) {                       // CSI 27;mod;code ~
+        MODIFIED_CHARACTER(OUT, PARAM[2], M);
+        return;
+      }
+      NAMED K;
+      int SHIFTED;
+      if (!TILDE_KEY(PARAM[0], K, SHIFTED)) return;
+      int COLUMN = FINAL == '$' ? 1 : FINAL == '^' || FINAL == '@' ? 2 : MOD_COLUMN(M);
+      if (SHIFTED >= 0 && COLUMN == 0) COLUMN = SHIFTED;
+      PUSH_NAMED(OUT, K, COLUMN);
+      return;
+    }
+    default: return;
+  }
+}
+
+// ESC O: application cursor and keypad keys.
+void SS3(std::vector<EVENT>& OUT, const uint8_t* P, int N, uint8_t FINAL) {
+  int PARAM[2];
+  const int COUNT = PARAMS(P, N, PARAM, 2);
+  const int M = COUNT >= 2 ? PARAM[1] : PARAM[0];   // ESC O 1;5P and the older ESC O 5P
+  const int COLUMN = MOD_COLUMN(M);
+  switch (FINAL) {
+    case 'A': PUSH_NAMED(OUT, UP, COLUMN); return;
+    case 'B': PUSH_NAMED(OUT, DOWN, COLUMN); return;
+    case 'C': PUSH_NAMED(OUT, RIGHT, COLUMN); return;
+    case 'D': PUSH_NAMED(OUT, LEFT, COLUMN); return;
+    case 'H': PUSH_NAMED(OUT, HOME, COLUMN); return;
+    case 'F': PUSH_NAMED(OUT, END, COLUMN); return;
+    case 'E': PUSH_NAMED(OUT, CENTRE, COLUMN); return;
+    case 'P': PUSH_NAMED(OUT, F1, COLUMN); return;
+    case 'Q': PUSH_NAMED(OUT, F2, COLUMN); return;
+    case 'R': PUSH_NAMED(OUT, F3, COLUMN); return;
+    case 'S': PUSH_NAMED(OUT, F4, COLUMN); return;
+    case 'a': PUSH_NAMED(OUT, UP, 2); return;      // rxvt Ctrl-arrows
+    case 'b': PUSH_NAMED(OUT, DOWN, 2); return;
+    case 'c': PUSH_NAMED(OUT, RIGHT, 2); return;
+    case 'd': PUSH_NAMED(OUT, LEFT, 2); return;
+    case 'M': PUSH_KEY(OUT, 13, 28); return;       // keypad Enter
+    case 'X': PLAIN(OUT, '='); return;
+    default: break;
+  }
+  if (FINAL >= 'j' && FINAL <= 'y') {               // keypad * + , - . / 0-9
+    static const char KEYPAD[] = "*+,-./0123456789";
+    PLAIN(OUT, uint8_t(KEYPAD[FINAL - 'j']));
+  }
+}
+
+bool IS_PARAM(uint8_t B) { return B >= 0x30 && B <= 0x3F; }
+bool IS_INTERMEDIATE(uint8_t B) { return B >= 0x20 && B <= 0x2F; }
+bool IS_FINAL(uint8_t B) { return B >= 0x40 && B <= 0x7E; }
+
+// A complete sequence the terminal's description names.
+bool EXTRA_KEY(const DECODER& D, const uint8_t* P, int N, std::vector<EVENT>& OUT) {
+  for (const KEY_STRING& K : D.EXTRA)
+    if (int(K.BYTES.size()) == N && std::memcmp(K.BYTES.data(), P, size_t(N)) == 0) {
+      PUSH_KEY(OUT, K.CH, K.SCAN);
+      return true;
+    }
+  return false;
+}
+
+// Parses the held bytes from their start. On DONE, USED bytes were taken
+// (and their events, if any, appended); MORE means the bytes so far may
+// still become a sequence.
+STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
+  const uint8_t* H = D.HELD;
+  const int N = D.LENGTH;
+  const uint8_t B0 = H[0];
+  if (B0 != 27) {
+    if (B0 < 128) {
+      PLAIN(OUT, B0);
+      USED = 1;
+      return STEP::DONE;
+    }
+    if (!D.UTF8) {
+      const int C = term_glyphs::CP437_OF(B0);
+      if (C >= 128) PUSH_KEY(OUT, uint8_t(C), 0);
+      USED = 1;
+      return STEP::DONE;
+    }
+    const int NEED = B0 >= 0xF0 && B0 < 0xF8 ? 4 : B0 >= 0xE0 ? 3 : B0 >= 0xC2 ? 2 : 0;
+    if (NEED == 0 || B0 >= 0xF8) {   // a stray continuation byte or an invalid lead
+      USED = 1;
+      return STEP::DONE;
+    }
+    uint32_t U = uint32_t(B0) & (NEED == 2 ? 0x1F : NEED == 3 ? 0x0F : 0x07);
+    for (int I = 1; I < NEED; ++I) {
+      if (I >= N) return STEP::MORE;
+      if ((H[I] & 0xC0) != 0x80) {   // broken: drop the lead, keep the rest
+        USED = I;
+        return STEP::DONE;
+      }
+      U = (U << 6) | (H[I] & 0x3F);
+    }
+    const int C = term_glyphs::CP437_OF(U);
+    if (C >= 128) PUSH_KEY(OUT, uint8_t(C), 0);
+    USED = NEED;
+    return STEP::DONE;
+  }
+  if (N < 2) return STEP::MORE;
+  const uint8_t B1 = H[1];
+  if (B1 == '[' || B1 == 'O') {
+    int I = 2;
+    if (B1 == '[' && N >= 3 && H[2] == '[') {   // Linux console F1-F5: ESC [ [ A..E
+      if (N < 4) return STEP::MORE;
+      USED = 4;
+      if (!EXTRA_KEY(D, H, 4, OUT) && H[3] >= 'A' && H[3] <= 'E') PUSH_NAMED(OUT, NAMED(F1 + H[3] - 'A'), 0);
+      else if (H[3] < 0x20 || H[3] > 0x7E) USED = 3;   // not part of it: parsed anew
+      return STEP::DONE;
+    }
+    uint8_t PREFIX = 0;
+    if (B1 == '[' && I < N && H[I] >= 0x3C && H[I] <= 0x3F) PREFIX = H[I++];
+    const int P0 = I;
+    while (I < N && IS_PARAM(H[I])) ++I;
+    const int P1 = I;
+    uint8_t INTERMEDIATE = 0;
+    // rxvt ends modified keys with '$', which is otherwise an intermediate.
+    while (I < N && IS_INTERMEDIATE(H[I]) && !(H[I] == '$' && B1 == '[' && PREFIX == 0)) INTERMEDIATE = H[I++];
+    if (I >= N) return STEP::MORE;
+    const uint8_t F = H[I];
+    if (!IS_FINAL(F) && F != '$') {   // broken off (a new key began): drop what came
+      USED = I;
+      return STEP::DONE;
+    }
+    USED = I + 1;
+    if (EXTRA_KEY(D, H, USED, OUT)) return STEP::DONE;
+    if (B1 == '[')
+      CSI(D, OUT, PREFIX, H + P0, P1 - P0, INTERMEDIATE, F);
+    else if (PREFIX == 0 && INTERMEDIATE == 0)
+      SS3(OUT, H + P0, P1 - P0, F);
+    return STEP::DONE;
+  }
+  USED = 2;
+  if (B1 >= 0x20 && B1 <= 0x7E) {
+    ALT_CHARACTER(OUT, B1);
+  } else if (B1 == 127 || B1 == 8) {
+    PUSH_KEY(OUT, 0, 14);    // Alt-BackSpace
+  } else if (B1 == 13 || B1 == 10) {
+    PUSH_KEY(OUT, 0, 28);    // Alt-Enter
+  } else if (B1 == 9) {
+    PUSH_KEY(OUT, 0, 165);   // Alt-Tab
+  } else {
+    // Esc, then something that starts on its own (another Esc, a control
+    // key, a character): the Esc key, and the rest parsed anew.
+    PUSH_KEY(OUT, 27, 1);
+    USED = 1;
+  }
+  return STEP::DONE;
+}
+
+void DROP_FRONT(DECODER& D, int USED) {
+  std::memmove(D.HELD, D.HELD + USED, size_t(D.LENGTH - USED));
+  D.LENGTH -= USED;
+}
+
+void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
+  if (D.DISCARDING) {
+    // The rest of an overlong sequence: up to its final byte. A control
+    // byte or Esc ends it too and is read for itself.
+    if (IS_FINAL(B)) {
+      D.DISCARDING = false;
+      return;
+    }
+    if (B >= 0x20 && B < 0x7F) return;
+    D.DISCARDING = false;
+  }
+  if (D.LENGTH == 0) D.SINCE_MS = NOW;
+  D.HELD[D.LENGTH++] = B;
+  while (D.LENGTH > 0) {
+    int USED = 0;
+    if (PARSE(D, OUT, USED) == STEP::MORE) {
+      if (D.LENGTH == MAX_SEQUENCE) {
+        D.LENGTH = 0;
+        D.DISCARDING = true;
+      }
+      return;
+    }
+    DROP_FRONT(D, USED);
+    D.SINCE_MS = NOW;
+  }
+}
+
+}  // namespace
+
+void RESET(DECODER& D, bool UTF8) {
+  D.LENGTH = 0;
+  D.SINCE_MS = 0;
+  D.DISCARDING = false;
+  D.UTF8 = UTF8;
+  D.BUTTONS = 0;
+}
+
+void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
+  for (size_t I = 0; I < N; ++I) TAKE(D, BYTES[I], NOW_MS, OUT);
+}
+
+void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
+  if (D.LENGTH == 0 || NOW_MS < D.SINCE_MS + ESC_TIMEOUT_MS) return;
+  if (D.HELD[0] == 27) {
+    if (D.LENGTH == 1)
+      PUSH_KEY(OUT, 27, 1);
+    else if (D.LENGTH == 2 && (D.HELD[1] == '[' || D.HELD[1] == 'O'))
+      ALT_CHARACTER(OUT, D.HELD[1]);   // Alt-[ or Alt-O typed, not a sequence
+  }
+  D.LENGTH = 0;   // anything else held this long is a broken sequence
+}
+
+int MS_TO_TIMEOUT(const DECODER& D, uint64_t NOW_MS) {
+  if (D.LENGTH == 0) return -1;
+  const uint64_t DUE = D.SINCE_MS + ESC_TIMEOUT_MS;
+  return NOW_MS >= DUE ? 0 : int(DUE - NOW_MS);
+}
+
+}  // namespace term_input
