@@ -259,6 +259,7 @@ void GO(FRAME& F, int R, int C) {
 // After cell I was written: the same cell repeated after it, as far as the
 // last changed one of the run, through CSI n b when that is shorter.
 int REPEAT(FRAME& F, int R, int C, int LIMIT) {
+  if (!F.C->REP) return 0;
   const int I = R * COLS + C;
   int N = 0;
   for (int J = C + 1; J < LIMIT && F.NEW[R * COLS + J] == F.NEW[I]; ++J)

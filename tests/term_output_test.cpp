@@ -34,6 +34,8 @@ struct MODEL {
   int SHAPE = 0;
   bool ACS = false;
   int CONTROL_BYTES = 0;   // control bytes other than ESC, CR, LF, BS, SI, SO
+  bool HAS_REP = true;     // understands CSI n b
+  bool HAS_BCE = true;     // erases in the current background
 };
 
 void PUT_CHAR(MODEL& M, uint32_t U) {
@@ -53,7 +55,7 @@ void PUT_CHAR(MODEL& M, uint32_t U) {
 void ERASE(MODEL& M, int ROW, int FROM, int TO) {
   for (int C = FROM; C < TO; ++C) {
     MODEL_CELL E;
-    E.BG = M.PEN.BG;
+    E.BG = M.HAS_BCE ? M.PEN.BG : -1;
     M.CELLS[ROW][C] = E;
   }
 }
@@ -139,7 +141,10 @@ void FEED(MODEL& M, const std::string& S) {
             ERASE(M, M.ROW, M.COL, 80);
             for (int R = M.ROW + 1; R < 25; ++R) ERASE(M, R, 0, 80);
             break;
-          case 'b': for (int K = 0; K < N; ++K) PUT_CHAR(M, M.LAST); break;
+          case 'b':
+            if (!M.HAS_REP) ADD_FAILURE() << "repeat sent to a terminal that has none";
+            for (int K = 0; K < N; ++K) PUT_CHAR(M, M.LAST);
+            break;
           default: ADD_FAILURE() << "unexpected sequence final " << F;
         }
       }
@@ -307,6 +312,8 @@ TEST(TermOutput, ScreensAreShownExactly) {
   for (const CAPS& C : KINDS) {
     SHOWN S;
     MODEL M;
+    M.HAS_REP = C.REP;
+    M.HAS_BCE = C.BCE;
     const PAGE PAGES[] = {SPLASH(), TITLE(), QUESTION(), QUESTION("1"), QUESTION("12"), SPLASH()};
     for (const PAGE& P : PAGES) {
       FEED(M, RENDER(P, C, S, 33, 14));
@@ -324,6 +331,8 @@ TEST(TermOutput, RandomChangesAreShownExactly) {
   for (const CAPS& C : KINDS) {
     SHOWN S;
     MODEL M;
+    M.HAS_REP = C.REP;
+    M.HAS_BCE = C.BCE;
     PAGE P = BLANK_PAGE(0x07);
     for (int STEP = 0; STEP < 200; ++STEP) {
       const int N = STEP % 17 == 0 ? 1500 : int(RNG() % 40);
