@@ -402,9 +402,22 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
 }
 
 std::string TOO_SMALL(const CAPS& C, SHOWN& S) {
-  std::string LINE = "pay needs a terminal of at least 80 x 25; this one is " + std::to_string(C.WIDTH) +
-                     " x " + std::to_string(C.HEIGHT) + ".";
-  if (C.WIDTH > 0 && int(LINE.size()) >= C.WIDTH) LINE.resize(size_t(C.WIDTH - 1));
+  // The longest of these that fits whole, so that no size shows cut.
+  const std::string NEED = "80 x 25", HAVE = std::to_string(C.WIDTH) + " x " + std::to_string(C.HEIGHT);
+  const std::string FORMS[] = {"pay needs a terminal of at least " + NEED + "; this one is " + HAVE + ".",
+                               "pay needs at least " + NEED + "; this one is " + HAVE + ".",
+                               "At least " + NEED + " needed, not " + HAVE + ".",
+                               "At least " + NEED + " needed.",
+                               "Needs " + NEED + ".",
+                               NEED};
+  const int ROOM = C.WIDTH > 1 ? C.WIDTH - 1 : 1;
+  std::string LINE = FORMS[5];
+  for (const std::string& F : FORMS)
+    if (int(F.size()) <= ROOM) {
+      LINE = F;
+      break;
+    }
+  if (int(LINE.size()) > ROOM) LINE.resize(size_t(ROOM));
   std::string OUT = "\x1b[m";
   if (S.ACS_ON) OUT += C.RMACS;
   OUT += "\x1b[H\x1b[J" + LINE;

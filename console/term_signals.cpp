@@ -1,6 +1,7 @@
 #include "console/term_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,39 +20,51 @@ bool TAKEN = false;
 volatile sig_atomic_t GIVEN_BACK = 0;
 int PIPE_FDS[2] = {-1, -1};
 
-char RESTORE_BYTES[512];
-volatile size_t RESTORE_LENGTH = 0;
+// Two buffers: the new bytes go into the one not in use, then become the
+// one in use, so that a signal at any moment finds whole bytes.
+char RESTORE_BYTES[2][512];
+size_t RESTORE_LENGTH[2] = {0, 0};
+volatile sig_atomic_t RESTORE_CURRENT = 0;
 
+// The bytes the pipe carries.
+constexpr char WAKE_RESIZE = 1;
+constexpr char WAKE_INTERRUPT = 2;
+
+// Writes for a way out. A byte at a time, each once the terminal has room
+// for it, so that no write blocks: a terminal that takes nothing for
+// 100 ms five times over (its reader stalled) is given up on.
 void WRITE_ALL(const char* P, size_t N) {
+  int WAITS = 0;
   while (N > 0) {
-    const ssize_t W = write(1, P, N);
-    if (W < 0 && errno == EINTR) continue;
+    pollfd FD{1, POLLOUT, 0};
+    const int READY = poll(&FD, 1, 100);
+    if (READY < 0 && errno == EINTR) continue;
+    if (READY == 0 && ++WAITS < 5) continue;
+    if (READY <= 0 || !(FD.revents & POLLOUT)) return;
+    const ssize_t W = write(1, P, 1);
+    if (W < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (W <= 0) return;
-    P += W;
-    N -= size_t(W);
+    ++P;
+    --N;
   }
 }
 
-void WAKE(int) {
+void TELL(char B) {
   const int SAVED = errno;
-  const char B = 1;
   if (write(PIPE_FDS[1], &B, 1) < 0) {
   }
   errno = SAVED;
 }
 
+void WAKE(int) { TELL(WAKE_RESIZE); }
+
+// An interrupt from outside is the Ctrl-Break key: the input wait hands it
+// to the machine.
+void INTERRUPT(int) { TELL(WAKE_INTERRUPT); }
+
 // A terminating or crash signal: the terminal put back, then the signal's
 // own action, so that the process ends as the signal would end it.
-void LEAVE(int SIG) {
-  GIVE_BACK();
-  signal(SIG, SIG_DFL);
-  sigset_t SET;
-  sigemptyset(&SET);
-  sigaddset(&SET, SIG);
-  sigprocmask(SIG_UNBLOCK, &SET, nullptr);
-  raise(SIG);
-  _exit(128 + SIG);
-}
+void LEAVE(int SIG) { END_BY(SIG); }
 
 void AT_EXIT() { GIVE_BACK(); }
 
@@ -65,6 +78,17 @@ void ON(int SIG, void (*HANDLER)(int), int FLAGS) {
 
 }  // namespace
 
+void END_BY(int SIG) {
+  GIVE_BACK();
+  signal(SIG, SIG_DFL);
+  sigset_t SET;
+  sigemptyset(&SET);
+  sigaddset(&SET, SIG);
+  sigprocmask(SIG_UNBLOCK, &SET, nullptr);
+  raise(SIG);
+  _exit(128 + SIG);
+}
+
 bool TAKE() {
   if (tcgetattr(0, &KEPT) != 0) return false;
   TAKEN = true;
@@ -76,8 +100,8 @@ bool TAKE() {
     }
   }
   std::atexit(AT_EXIT);
-  for (int SIG : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
-    ON(SIG, LEAVE, 0);
+  for (int SIG : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ON(SIG, LEAVE, 0);
+  ON(SIGINT, INTERRUPT, SA_RESTART);
   ON(SIGWINCH, WAKE, SA_RESTART);
   ON(SIGCONT, WAKE, SA_RESTART);
   ON(SIGPIPE, SIG_IGN, 0);
@@ -98,26 +122,33 @@ void RAW_AGAIN() {
 }
 
 void SET_RESTORE_BYTES(const char* BYTES, size_t N) {
-  if (N > sizeof RESTORE_BYTES) N = sizeof RESTORE_BYTES;
-  RESTORE_LENGTH = 0;   // a signal meanwhile writes nothing half-made
-  std::memcpy(RESTORE_BYTES, BYTES, N);
-  RESTORE_LENGTH = N;
+  const int NEXT = 1 - RESTORE_CURRENT;
+  if (N > sizeof RESTORE_BYTES[NEXT]) N = sizeof RESTORE_BYTES[NEXT];
+  std::memcpy(RESTORE_BYTES[NEXT], BYTES, N);
+  RESTORE_LENGTH[NEXT] = N;
+  RESTORE_CURRENT = NEXT;
 }
 
 void GIVE_BACK() {
   if (!TAKEN || GIVEN_BACK) return;
   GIVEN_BACK = 1;
-  WRITE_ALL(RESTORE_BYTES, RESTORE_LENGTH);
+  const int NOW = RESTORE_CURRENT;
+  WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
   tcsetattr(0, TCSANOW, &KEPT);
 }
 
 int WAKE_FD() { return PIPE_FDS[0]; }
 
-bool TAKE_WAKE() {
+WOKEN TAKE_WAKE() {
+  WOKEN W{false, 0};
   char BUF[64];
-  bool ANY = false;
-  while (read(PIPE_FDS[0], BUF, sizeof BUF) > 0) ANY = true;
-  return ANY;
+  ssize_t N;
+  while ((N = read(PIPE_FDS[0], BUF, sizeof BUF)) > 0)
+    for (ssize_t I = 0; I < N; ++I) {
+      if (BUF[I] == WAKE_INTERRUPT) ++W.INTERRUPTS;
+      else W.RESIZED = true;
+    }
+  return W;
 }
 
 }  // namespace term_signals

@@ -1,8 +1,8 @@
 // The terminal's own state and the ways out: the settings found at start are
 // kept, raw input is set, and on every way out (normal end, a terminating
 // or crash signal, exit from anywhere) the terminal is put back, in a way
-// that is safe inside a signal handler. Resizes and continues after a stop
-// are told through a pipe that the input wait watches.
+// that is safe inside a signal handler. Resizes, continues after a stop and
+// interrupts from outside are told through a pipe that the input wait watches.
 #pragma once
 #include <cstddef>
 
@@ -20,12 +20,22 @@ void RAW_AGAIN();
 void SET_RESTORE_BYTES(const char* BYTES, size_t N);
 
 // Puts the terminal back: restore bytes, then the kept settings. Once only;
-// safe in a signal handler.
+// safe in a signal handler. A terminal that takes no output for half a
+// second is given up on, so that no way out hangs on it.
 void GIVE_BACK();
 
-// The read end of the pipe that a resize or a continue writes to.
+// The terminal put back, then the process ends by signal SIG.
+[[noreturn]] void END_BY(int SIG);
+
+// The read end of the pipe that a resize, a continue or an interrupt writes to.
 int WAKE_FD();
-// Empties the pipe; true when something was in it.
-bool TAKE_WAKE();
+
+// What the pipe told since it was last emptied.
+struct WOKEN {
+  bool RESIZED;      // a resize, or a continue after a stop
+  int INTERRUPTS;    // interrupts (SIGINT) from outside
+};
+// Empties the pipe.
+WOKEN TAKE_WAKE();
 
 }  // namespace term_signals

@@ -79,7 +79,9 @@ void READ_SIZE() {
   }
 }
 
-void READ_CAPS() {
+// False for a terminal whose description says it cannot place its cursor
+// (a "dumb" one): the display cannot be drawn there.
+bool READ_CAPS() {
   int STATUS = 0;
   const bool KNOWN = setupterm(nullptr, 1, &STATUS) == OK;
   setlocale(LC_CTYPE, "");
@@ -92,8 +94,9 @@ void READ_CAPS() {
     CAPS.DECSCUSR = false;
     CAPS.CVVIS.clear();
     READ_SIZE();
-    return;
+    return true;
   }
+  if (CAP("cup").empty()) return false;
   const int COLOURS = tigetnum(const_cast<char*>("colors"));
   CAPS.COLOURS = COLOURS >= 16 ? 16 : COLOURS >= 8 ? 8 : 0;
   CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1;
@@ -112,6 +115,7 @@ void READ_CAPS() {
   // SGR form; the Linux console names a mouse but has none of this.
   MOUSE_REPORTING = !CAP("kmous").empty() && NAME.rfind("linux", 0) != 0;
   READ_SIZE();
+  return true;
 }
 
 // Keys the terminal's description names, for terminals whose strings the
@@ -139,24 +143,28 @@ void WRITE_ALL(const std::string& S);
 void PREPARE_RESTORE() {
   static term_output::SHOWN COPY;
   COPY = SHOWN;
+  // A write cut short by the signal may have left line drawing on.
+  if (!CAPS.RMACS.empty()) COPY.ACS_ON = true;
   std::string R = term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
   if (MOUSE_REPORTING) R = MOUSE_OFF + R;
   term_signals::SET_RESTORE_BYTES(R.data(), R.size());
 }
 
-[[noreturn]] void HUNG_UP() {
-  term_signals::GIVE_BACK();
-  signal(SIGHUP, SIG_DFL);
-  raise(SIGHUP);
-  _exit(129);
-}
+[[noreturn]] void HUNG_UP() { term_signals::END_BY(SIGHUP); }
 
+// All of S, however slowly the terminal takes it. A terminal opened
+// non-blocking is waited on for room, not spun on.
 void WRITE_ALL(const std::string& S) {
   const char* P = S.data();
   size_t N = S.size();
   while (N > 0) {
     const ssize_t W = write(1, P, N);
-    if (W < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (W < 0 && errno == EINTR) continue;
+    if (W < 0 && errno == EAGAIN) {
+      pollfd FD{1, POLLOUT, 0};
+      poll(&FD, 1, -1);
+      continue;
+    }
     if (W <= 0) HUNG_UP();
     P += W;
     N -= size_t(W);
@@ -210,7 +218,9 @@ void READ_INPUT(int TIMEOUT_MS) {
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
   pollfd FDS[2] = {{0, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
   const int N = poll(FDS, 2, TIMEOUT_MS);
-  if (N > 0 && (FDS[1].revents & POLLIN) && term_signals::TAKE_WAKE()) {
+  const term_signals::WOKEN WOKE =
+      N > 0 && (FDS[1].revents & POLLIN) ? term_signals::TAKE_WAKE() : term_signals::WOKEN{false, 0};
+  if (WOKE.RESIZED) {
     // A resize, or a continue after a stop: raw input again, all redrawn.
     term_signals::RAW_AGAIN();
     READ_SIZE();
@@ -227,6 +237,13 @@ void READ_INPUT(int TIMEOUT_MS) {
   }
   term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
   DELIVER();
+  // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
+  // acts on a break only at its next key read or console write; a second
+  // interrupt before it has ends the program at once.
+  for (int I = 0; I < WOKE.INTERRUPTS; ++I) {
+    if (pc::BREAK_PENDING) term_signals::END_BY(SIGINT);
+    pc::BREAK_ARRIVED();
+  }
 }
 
 }  // namespace
@@ -236,7 +253,10 @@ bool OPEN() {
     std::fprintf(stderr, "pay: standard input and output must be a terminal\n");
     return false;
   }
-  READ_CAPS();
+  if (!READ_CAPS()) {
+    std::fprintf(stderr, "pay: this terminal (TERM=%s) cannot place its cursor\n", std::getenv("TERM"));
+    return false;
+  }
   term_input::RESET(DECODER, CAPS.UTF8);
   READ_KEYS();
   pc::ADAPTER_KIND = CAPS.COLOURS == 0 ? pc::ADAPTER::MONO : pc::ADAPTER::VGA;

@@ -1,0 +1,454 @@
+// The program on a pseudo-terminal under faults: signals at every kind of
+// screen, Ctrl-C typed and interrupts from outside, the terminal hung up
+// under it, its output stalled, resize storms, a terminal too small, no or a
+// dumb terminal description, and standard output not a terminal. After each
+// the terminal's settings are as they were and its modes are back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "tests/pty_harness.h"
+
+namespace {
+
+using namespace pty_harness;
+
+// The screens of one run, in order, each with a text that shows only there
+// and the keys that lead from it to the next.
+enum STAGE { SPLASH, TITLE, PERIOD, RATE, HOURS, SPACE_PAUSE, REPORT, CONTINUE, CLOSING };
+
+struct STAGE_INFO {
+  const char* NAME;
+  const char* TEXT;
+  const char* KEYS_ON;
+};
+
+const STAGE_INFO STAGES[] = {
+    {"splash", "Tamberlyn Software", "x"},
+    {"title", "For the working stiff", "x"},
+    {"period", "1 Week or 2 Weeks?", "1\r"},
+    {"rate", "Hourly Pay Rate?", "10\r"},
+    {"hours", "How many hours did you work?", "45\r"},
+    {"space_pause", "Press Space Bar to Continue", " "},
+    {"report", "total earnings", " "},
+    {"continue", "Do You wish to Continue??", "n"},
+    {"closing", "Thank you for checking", ""},
+};
+
+// Leads a started run to STAGE; false (after a failure) when a screen did
+// not come.
+bool GO_TO(RUN& R, STAGE TO) {
+  for (int S = SPLASH;; ++S) {
+    if (!UNTIL_SHOWN(R, STAGES[S].TEXT, 4000)) {
+      ADD_FAILURE() << "the " << STAGES[S].NAME << " screen did not come; screen:\n" << ALL_TEXT(R.SHOWN);
+      return false;
+    }
+    if (S == TO) break;
+    SETTLE(R, 60);
+    SEND(R, STAGES[S].KEYS_ON);
+  }
+  SETTLE(R, 80);
+  return true;
+}
+
+// The terminal's settings without its size, which the tests change.
+std::string SETTINGS(const std::string& STTY_A) {
+  std::string S = STTY_A;
+  for (const char* KEY : {"rows ", "columns "}) {
+    const size_t AT = S.find(KEY);
+    if (AT != std::string::npos) S.erase(AT, S.find(';', AT) + 1 - AT);
+  }
+  return S;
+}
+
+// The end of the run: the settings and the modes back.
+void EXPECT_RESTORED(RUN& R, const std::string& WHAT) {
+  SCOPED_TRACE(WHAT);
+  EXPECT_EQ(SETTINGS(STTY(R)), SETTINGS(R.STTY_BEFORE)) << "terminal settings differ";
+  EXPECT_TRUE(R.SHOWN.CURSOR_VISIBLE) << "cursor left hidden";
+  EXPECT_TRUE(R.SHOWN.PEN_PLAIN) << "rendition left set";
+  EXPECT_FALSE(R.SHOWN.MOUSE_MOTION) << "mouse reporting left on";
+  EXPECT_FALSE(R.SHOWN.ACS) << "line drawing left on";
+  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+}
+
+void EXPECT_SIGNALLED(int STATUS, int SIG) {
+  ASSERT_NE(STATUS, -1) << "did not end";
+  EXPECT_TRUE(WIFSIGNALED(STATUS) && WTERMSIG(STATUS) == SIG)
+      << "status " << STATUS << " (exit " << (WIFEXITED(STATUS) ? WEXITSTATUS(STATUS) : -1) << ")";
+}
+
+void EXPECT_EXITED(int STATUS, int CODE) {
+  ASSERT_NE(STATUS, -1) << "did not end";
+  ASSERT_TRUE(WIFEXITED(STATUS)) << "ended by signal " << (WIFSIGNALED(STATUS) ? WTERMSIG(STATUS) : 0);
+  EXPECT_EQ(WEXITSTATUS(STATUS), CODE);
+}
+
+// The digits in the field on the row below ROW_OF_QUESTION (the field box
+// sits under the question).
+std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
+  const int Q = FIND_ROW(R.SHOWN, QUESTION);
+  if (Q < 0) return "<no question>";
+  for (int ROW = Q + 1; ROW < R.SHOWN.H; ++ROW) {
+    const std::string T = ROW_TEXT(R.SHOWN, ROW);
+    std::string DIGITS;
+    for (char C : T)
+      if ((C >= '0' && C <= '9') || C == '.') DIGITS += C;
+    if (!DIGITS.empty()) return DIGITS;
+  }
+  return "";
+}
+
+// ---- Terminating signals at every kind of screen ------------------------------------
+
+struct SIGNAL_AT {
+  int SIG;
+  STAGE AT;
+};
+
+class SignalAtScreen : public ::testing::TestWithParam<SIGNAL_AT> {};
+
+TEST_P(SignalAtScreen, EndsBySignalWithTheTerminalBack) {
+  const SIGNAL_AT C = GetParam();
+  START_PROGRAM(R);
+  if (C.AT == CLOSING) {
+    // The continue prompt, then the closing screen in its 10 s wait.
+    ASSERT_TRUE(GO_TO(R, CONTINUE));
+    SEND(R, "n");
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 4000));
+    SETTLE(R, 80);
+  } else {
+    ASSERT_TRUE(GO_TO(R, C.AT));
+  }
+  kill(R.PID, C.SIG);
+  const int STATUS = FINISH(R, 2000);
+  EXPECT_SIGNALLED(STATUS, C.SIG);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, STAGES[C.AT].NAME);
+  STOP(R);
+}
+
+std::vector<SIGNAL_AT> ALL_SIGNAL_CASES() {
+  std::vector<SIGNAL_AT> V;
+  for (int SIG : {SIGTERM, SIGHUP})
+    for (STAGE S : {SPLASH, TITLE, PERIOD, SPACE_PAUSE, REPORT, CONTINUE, CLOSING}) V.push_back({SIG, S});
+  return V;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SignalAtScreen, ::testing::ValuesIn(ALL_SIGNAL_CASES()),
+                         [](const ::testing::TestParamInfo<SIGNAL_AT>& I) {
+                           return std::string(I.param.SIG == SIGTERM ? "TERM_" : "HUP_") + STAGES[I.param.AT].NAME;
+                         });
+
+// ---- Ctrl-C typed and interrupts from outside ------------------------------------------
+
+struct BREAK_AT {
+  bool FROM_OUTSIDE;   // SIGINT sent to the process, else Ctrl-C typed
+  STAGE AT;
+};
+
+class BreakAtScreen : public ::testing::TestWithParam<BREAK_AT> {};
+
+// Both are the machine's Ctrl-Break: "^C" shown, exit code 255.
+TEST_P(BreakAtScreen, ShowsCaretCAndEndsWith255) {
+  const BREAK_AT C = GetParam();
+  START_PROGRAM(R);
+  ASSERT_TRUE(GO_TO(R, C.AT));
+  if (C.FROM_OUTSIDE) kill(R.PID, SIGINT);
+  else SEND(R, "\x03");
+  const int STATUS = FINISH(R, 2000);
+  EXPECT_EXITED(STATUS, 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, STAGES[C.AT].NAME);
+  STOP(R);
+}
+
+std::vector<BREAK_AT> ALL_BREAK_CASES() {
+  std::vector<BREAK_AT> V;
+  for (bool OUTSIDE : {false, true})
+    for (STAGE S : {SPLASH, TITLE, PERIOD, RATE, SPACE_PAUSE, REPORT, CONTINUE}) V.push_back({OUTSIDE, S});
+  return V;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BreakAtScreen, ::testing::ValuesIn(ALL_BREAK_CASES()),
+                         [](const ::testing::TestParamInfo<BREAK_AT>& I) {
+                           return std::string(I.param.FROM_OUTSIDE ? "SIGINT_" : "CtrlC_") + STAGES[I.param.AT].NAME;
+                         });
+
+// The closing screen reads no keys and writes nothing through the console,
+// so a break waits for its end; a second interrupt from outside does not.
+TEST(TerminalFaults, SecondInterruptEndsTheClosingScreenAtOnce) {
+  START_PROGRAM(R);
+  ASSERT_TRUE(GO_TO(R, CONTINUE));
+  SEND(R, "n");
+  ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 4000));
+  kill(R.PID, SIGINT);
+  READ(R, 200);
+  ASSERT_GT(R.PID, 0);
+  EXPECT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "one interrupt cut the closing screen short";
+  kill(R.PID, SIGINT);
+  const int STATUS = FINISH(R, 2000);
+  EXPECT_SIGNALLED(STATUS, SIGINT);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "closing");
+  STOP(R);
+}
+
+// ---- The terminal hung up under the program -------------------------------------------
+
+class HangUpAt : public ::testing::TestWithParam<STAGE> {};
+
+TEST_P(HangUpAt, EndsAtOnceWithoutSpinning) {
+  START_PROGRAM(R);
+  if (GetParam() == CLOSING) {
+    ASSERT_TRUE(GO_TO(R, CONTINUE));
+    SEND(R, "n");
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 4000));
+  } else {
+    ASSERT_TRUE(GO_TO(R, GetParam()));
+  }
+  const long CPU_BEFORE = CPU_MS(R.PID);
+  close(R.SLAVE);
+  R.SLAVE = -1;
+  close(R.MASTER);
+  R.MASTER = -1;
+  const uint64_t T0 = NOW_MS();
+  const int STATUS = FINISH(R, 2000);
+  const uint64_t TOOK = NOW_MS() - T0;
+  ASSERT_NE(STATUS, -1) << "still running after the hang-up";
+  EXPECT_LT(TOOK, 2000u);
+  EXPECT_LT(CPU_MS(R.USAGE) - CPU_BEFORE, 300) << "CPU used after the hang-up";
+  std::printf("ended %llu ms after the hang-up\n", static_cast<unsigned long long>(TOOK));
+  STOP(R);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HangUpAt, ::testing::Values(SPLASH, PERIOD, CLOSING),
+                         [](const ::testing::TestParamInfo<STAGE>& I) { return std::string(STAGES[I.param].NAME); });
+
+// ---- Output stalled --------------------------------------------------------------------
+
+// Fills the terminal's output buffer: full redraws, one after each resize,
+// while nothing is read; digits typed in between. Returns the digits typed.
+std::string STALL_WHILE_TYPING(RUN& R, int MS) {
+  while (DRAIN_ONCE(R, 0)) {
+  }
+  std::string TYPED;
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  int I = 0;
+  while (NOW_MS() < END) {
+    winsize W{};
+    W.ws_col = uint16_t(80 + I % 2);
+    W.ws_row = 25;
+    ioctl(R.MASTER, TIOCSWINSZ, &W);
+    if (I % 40 == 0 && TYPED.size() < 10) {
+      const char D = char('0' + (TYPED.size() + 1) % 10);
+      TYPED += D;
+      SEND(R, std::string(1, D));
+    }
+    ++I;
+    usleep(2000);
+  }
+  return TYPED;
+}
+
+class OutputStalled : public ::testing::TestWithParam<bool> {};
+
+// The program blocks in its writes (or, on a non-blocking terminal, waits
+// for room) and goes on where it was: every digit in the field, the screen
+// whole, and no CPU burnt while it waited.
+TEST_P(OutputStalled, NoKeyLostAndTheScreenWhole) {
+  OPTIONS O;
+  O.NONBLOCKING = GetParam();
+  START_PROGRAM(R, O);
+  ASSERT_TRUE(GO_TO(R, RATE));
+  const long CPU_BEFORE = CPU_MS(R.PID);
+  const std::string TYPED = STALL_WHILE_TYPING(R, 1500);
+  const long CPU_STALLED = CPU_MS(R.PID) - CPU_BEFORE;
+  // Resume: the backlog first, then the last size's redraw.
+  size_t BEFORE = R.OUT.size();
+  const uint64_t T0 = NOW_MS();
+  SETTLE(R, 300, 5000);
+  std::printf("%zu bytes waited in the terminal; %ld ms CPU while stalled; %llu ms to catch up\n",
+              R.OUT.size() - BEFORE, CPU_STALLED, static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_GT(R.OUT.size() - BEFORE, 8192u) << "the output never stalled";
+  RESIZE(R, 80, 25);
+  SETTLE(R, 200);
+  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED) << ALL_TEXT(R.SHOWN);
+  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  EXPECT_LT(CPU_STALLED, 700) << "spun while the output was stalled";
+  // The field still takes keys.
+  SEND(R, "\x7f");
+  SETTLE(R, 150);
+  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED.substr(0, TYPED.size() - 1));
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_RESTORED(R, "after the stall");
+  STOP(R);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocking, OutputStalled, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "NonBlocking" : "Blocking");
+                         });
+
+// A terminating signal while the output is stalled: the program still ends
+// (the restore gives up on a terminal that takes nothing), and the settings
+// come back.
+TEST(TerminalFaults, SignalWhileOutputStalledStillEnds) {
+  START_PROGRAM(R);
+  ASSERT_TRUE(GO_TO(R, RATE));
+  STALL_WHILE_TYPING(R, 1200);
+  kill(R.PID, SIGTERM);
+  int STATUS = 0;
+  bool ENDED = false;
+  const uint64_t END = NOW_MS() + 2000;
+  while (NOW_MS() < END && !ENDED) {   // nothing read meanwhile
+    if (wait4(R.PID, &STATUS, WNOHANG, &R.USAGE) == R.PID) ENDED = true;
+    else usleep(5000);
+  }
+  EXPECT_TRUE(ENDED) << "hung in the restore while the terminal took nothing";
+  if (ENDED) {
+    R.PID = -1;
+    EXPECT_SIGNALLED(STATUS, SIGTERM);
+  }
+  SETTLE(R, 200);
+  EXPECT_EQ(SETTINGS(STTY(R)), SETTINGS(R.STTY_BEFORE));
+  STOP(R);
+}
+
+// The terminal hung up while the program waits in a write to it.
+TEST(TerminalFaults, HangUpWhileOutputStalledEndsAtOnce) {
+  START_PROGRAM(R);
+  ASSERT_TRUE(GO_TO(R, RATE));
+  STALL_WHILE_TYPING(R, 800);
+  close(R.SLAVE);
+  R.SLAVE = -1;
+  close(R.MASTER);
+  R.MASTER = -1;
+  const int STATUS = FINISH(R, 2000);
+  EXPECT_SIGNALLED(STATUS, SIGHUP);
+  STOP(R);
+}
+
+// ---- Resize storms -----------------------------------------------------------------------
+
+TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
+  START_PROGRAM(R);
+  ASSERT_TRUE(GO_TO(R, RATE));
+  static const int SIZES[][2] = {{80, 25}, {100, 30}, {81, 25}, {80, 40}, {120, 50}, {90, 26}};
+  std::string TYPED;
+  for (int I = 0; I < 300; ++I) {
+    RESIZE(R, SIZES[I % 6][0], SIZES[I % 6][1]);
+    if (I % 30 == 0) {
+      const char D = char('1' + I / 30 % 9);
+      TYPED += D;
+      SEND(R, std::string(1, D));
+    }
+    DRAIN_ONCE(R, 1);
+  }
+  RESIZE(R, 80, 25);
+  SETTLE(R, 250);
+  ASSERT_GT(R.PID, 0);
+  EXPECT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "the program ended";
+  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED) << ALL_TEXT(R.SHOWN);
+  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_RESTORED(R, "after the resizes");
+  STOP(R);
+}
+
+// ---- A terminal too small -----------------------------------------------------------------
+
+TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {
+  OPTIONS O;
+  O.COLS = 40;
+  O.ROWS = 10;
+  RUN R = START(O);
+  ASSERT_GT(R.PID, 0);
+  SETTLE(R, 300);
+  // One line, whole within 40 columns, and nothing else on the screen.
+  const int ROW = FIND_ROW(R.SHOWN, "80");
+  ASSERT_GE(ROW, 0) << "no notice:\n" << ALL_TEXT(R.SHOWN);
+  const std::string LINE = ROW_TEXT(R.SHOWN, ROW);
+  EXPECT_NE(LINE.find("80 x 25"), std::string::npos) << LINE;
+  EXPECT_NE(LINE.find("40 x 10"), std::string::npos) << LINE;
+  EXPECT_NE(LINE.find_last_not_of(' '), std::string::npos);
+  EXPECT_EQ(LINE[LINE.find_last_not_of(' ')], '.') << "cut short: " << LINE;
+  for (int OTHER = 0; OTHER < R.SHOWN.H; ++OTHER)
+    if (OTHER != ROW) {
+      EXPECT_EQ(ROW_TEXT(R.SHOWN, OTHER), std::string(40, ' ')) << "row " << OTHER;
+    }
+  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  // Large enough again: the display.
+  RESIZE(R, 80, 25);
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[SPLASH].TEXT, 2000)) << ALL_TEXT(R.SHOWN);
+  EXPECT_EQ(FIND_ROW(R.SHOWN, "needs"), -1) << "the notice stayed";
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_RESTORED(R, "too small");
+  STOP(R);
+}
+
+// ---- Terminal descriptions ----------------------------------------------------------------
+
+// No description: plain ANSI, drawn as a monochrome display without colour.
+TEST(TerminalFaults, NoTermRunsInMonochrome) {
+  OPTIONS O;
+  O.TERM = nullptr;
+  START_PROGRAM(R, O);
+  ASSERT_TRUE(GO_TO(R, RATE));
+  EXPECT_EQ(R.SHOWN.COLOUR_SGRS, 0) << "colour sent to a terminal of unknown kind";
+  SEND(R, "12\r");
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, 3000));
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_RESTORED(R, "TERM unset");
+  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  STOP(R);
+}
+
+// A terminal that cannot place its cursor: refused in one line, untouched.
+TEST(TerminalFaults, DumbTerminalIsRefusedInOneLine) {
+  OPTIONS O;
+  O.TERM = "dumb";
+  RUN R = START(O);
+  ASSERT_GT(R.PID, 0);
+  const int STATUS = FINISH(R, 2000);
+  EXPECT_EXITED(STATUS, 1);
+  EXPECT_EQ(R.OUT.find('\x1b'), std::string::npos) << "drew on a dumb terminal";
+  EXPECT_EQ(std::count(R.OUT.begin(), R.OUT.end(), '\n'), 1) << R.OUT;
+  EXPECT_NE(R.OUT.find("pay:"), std::string::npos) << R.OUT;
+  EXPECT_EQ(STTY(R), R.STTY_BEFORE);
+  STOP(R);
+}
+
+// ---- Standard output not a terminal ---------------------------------------------------------
+
+TEST(TerminalFaults, OutputToAFileIsOneLineAndExitCodeOne) {
+  FILE* F = std::tmpfile();
+  ASSERT_NE(F, nullptr);
+  OPTIONS O;
+  O.STDOUT_FD = fileno(F);
+  RUN R = START(O);
+  ASSERT_GT(R.PID, 0);
+  const int STATUS = FINISH(R, 2000);
+  EXPECT_EXITED(STATUS, 1);
+  struct stat ST {};
+  fstat(fileno(F), &ST);
+  EXPECT_EQ(ST.st_size, 0) << "drew into the file";
+  std::fclose(F);
+  // The line on standard error, which is the terminal here.
+  EXPECT_EQ(std::count(R.OUT.begin(), R.OUT.end(), '\n'), 1) << R.OUT;
+  EXPECT_NE(R.OUT.find("pay:"), std::string::npos);
+  EXPECT_EQ(R.OUT.find('\x1b'), std::string::npos);
+  EXPECT_EQ(STTY(R), R.STTY_BEFORE);
+  STOP(R);
+}
+
+}  // namespace
