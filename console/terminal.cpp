@@ -254,7 +254,8 @@ bool OPEN() {
     return false;
   }
   if (!READ_CAPS()) {
-    std::fprintf(stderr, "pay: this terminal (TERM=%s) cannot place its cursor\n", std::getenv("TERM"));
+    const char* TERM = std::getenv("TERM");
+    std::fprintf(stderr, "pay: this terminal (TERM=%s) cannot place its cursor\n", TERM ? TERM : "");
     return false;
   }
   term_input::RESET(DECODER, CAPS.UTF8);

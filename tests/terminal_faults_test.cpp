@@ -88,8 +88,8 @@ void EXPECT_EXITED(int STATUS, int CODE) {
   EXPECT_EQ(WEXITSTATUS(STATUS), CODE);
 }
 
-// The digits in the field on the row below ROW_OF_QUESTION (the field box
-// sits under the question).
+// The digits in the field: those on the first row below the question that
+// has any (the field's box sits under the question).
 std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
   const int Q = FIND_ROW(R.SHOWN, QUESTION);
   if (Q < 0) return "<no question>";
@@ -109,6 +109,8 @@ struct SIGNAL_AT {
   int SIG;
   STAGE AT;
 };
+
+void PrintTo(const SIGNAL_AT& C, std::ostream* OS) { *OS << strsignal(C.SIG) << " at " << STAGES[C.AT].NAME; }
 
 class SignalAtScreen : public ::testing::TestWithParam<SIGNAL_AT> {};
 
@@ -150,6 +152,10 @@ struct BREAK_AT {
   bool FROM_OUTSIDE;   // SIGINT sent to the process, else Ctrl-C typed
   STAGE AT;
 };
+
+void PrintTo(const BREAK_AT& C, std::ostream* OS) {
+  *OS << (C.FROM_OUTSIDE ? "SIGINT" : "Ctrl-C") << " at " << STAGES[C.AT].NAME;
+}
 
 class BreakAtScreen : public ::testing::TestWithParam<BREAK_AT> {};
 
@@ -200,6 +206,8 @@ TEST(TerminalFaults, SecondInterruptEndsTheClosingScreenAtOnce) {
 }
 
 // ---- The terminal hung up under the program -------------------------------------------
+
+void PrintTo(STAGE S, std::ostream* OS) { *OS << STAGES[S].NAME; }
 
 class HangUpAt : public ::testing::TestWithParam<STAGE> {};
 
