@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: build run test asan-test bench clean
+.PHONY: build run test asan-test bench screens clean
 
 build:
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,6 +20,10 @@ asan-test:
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAY_SANITIZE=ON -DPAY_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Regenerates the pictures of the screens in README.md from the program itself.
+screens: build
+	@$(BUILD)/pay_screens --update README.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
