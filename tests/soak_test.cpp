@@ -30,13 +30,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define SOAK_UNDER_ASAN 0
 #endif
 
-#ifndef PAY_SOAK_PASSES
-#define PAY_SOAK_PASSES 10000
-#endif
-
 namespace {
 
-constexpr int PASSES = PAY_SOAK_PASSES;
+constexpr int PASSES = 10000;
 constexpr uint8_t WHITE_ON_BLUE = 0x1F;
 // The splash and the title take two windows; the eighth report's fills the
 // stack of ten.
