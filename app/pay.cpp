@@ -110,7 +110,7 @@ void OPEN() {
   }
   FASTTTT5::WRITECENTER(12, TXT, BK1, "For the working stiff to see what will this check be??");
   FASTTTT5::WRITECENTER(24, TXT, BK1, "A paycheck calculator for everyone paid by the hour");
-  FASTTTT5::WRITECENTER(22, TXT, BK1, "Free to use, copy and share");
+  FASTTTT5::WRITECENTER(22, TXT, BK1, "Type your rate and hours to see your pay");
   KEYTTT5::DELAYKEY(10000);
 }
 

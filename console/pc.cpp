@@ -17,6 +17,7 @@ bool INTERRUPTS_ENABLED = true;
 uint32_t DISPLAY_ACCESSES = 0;
 uint32_t DISPLAY_ACCESSES_CLI = 0;
 uint32_t RETRACE_READS = 0;
+uint32_t DISPLAY_ACCESSES_TIMED = 0;
 bool DISPLAY_CHANGED = true;
 
 uint8_t VIDEO_MODE = 3;
@@ -65,8 +66,13 @@ int EMPTY_POLLS = 0;
 // Never destroyed: blocks stay reachable until the process ends.
 std::vector<void*>& BLOCKS = *new std::vector<void*>;
 
-// Position of the retrace cycle of port 3DAh.
+// Position of the retrace cycle of port 3DAh, and what the reads since the
+// last display access showed: the last status, and whether the display was
+// seen enabled (bit 0 clear) before it.
 unsigned RETRACE_PHASE = 0;
+uint8_t LAST_STATUS = 0;
+bool READ_SINCE_ACCESS = false;
+bool ENABLED_SEEN_SINCE_ACCESS = false;
 
 uint32_t LINEAR(uint16_t SEG, uint16_t OFS) { return ((uint32_t(SEG) << 4) + OFS) & 0xFFFFF; }
 
@@ -85,10 +91,16 @@ bool IS_DISPLAY(uint32_t A) {
          (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES);
 }
 
+// An access is timed when the last status read showed a vertical retrace, or
+// a horizontal one that began after the display was seen enabled: one
+// already running when the wait began may end at any moment.
 void COUNT_ACCESS(uint32_t A) {
   if (!IS_DISPLAY(A)) return;
   ++DISPLAY_ACCESSES;
   if (!INTERRUPTS_ENABLED) ++DISPLAY_ACCESSES_CLI;
+  if (READ_SINCE_ACCESS && ((LAST_STATUS & 0x08) || ((LAST_STATUS & 0x01) && ENABLED_SEEN_SINCE_ACCESS)))
+    ++DISPLAY_ACCESSES_TIMED;
+  READ_SINCE_ACCESS = ENABLED_SEEN_SINCE_ACCESS = false;
 }
 
 void POLL_FRONT(bool MOUSE_QUERY, bool IDLE) {
@@ -229,10 +241,14 @@ uint8_t* VISIBLE_PAGE() { return VIDEO_MODE == 7 ? MONO_RAM : COLOUR_RAM; }
 uint8_t PORT_IN(uint16_t PORT) {
   if (PORT != 0x3DA) return 0xFF;
   ++RETRACE_READS;
-  // Display enabled, horizontal retrace, enabled, vertical retrace, ...
-  static const uint8_t CYCLE[] = {0x00, 0x01, 0x01, 0x00, 0x09};
+  // Enabled (00), horizontal retrace (01), vertical retrace (08/09), in an
+  // uneven cycle so that a wait meets each of them at its first read.
+  static const uint8_t CYCLE[] = {0x00, 0x01, 0x08, 0x01, 0x01, 0x00, 0x09, 0x00};
   const uint8_t V = CYCLE[RETRACE_PHASE % sizeof CYCLE];
   ++RETRACE_PHASE;
+  LAST_STATUS = V;
+  READ_SINCE_ACCESS = true;
+  if (!(V & 0x01)) ENABLED_SEEN_SINCE_ACCESS = true;
   return V;
 }
 
@@ -377,8 +393,9 @@ void POWER_ON() {
   EMPTY_POLLS = 0;
   SPEAKER_HZ = 0;
   INTERRUPTS_ENABLED = true;
-  DISPLAY_ACCESSES = DISPLAY_ACCESSES_CLI = RETRACE_READS = 0;
+  DISPLAY_ACCESSES = DISPLAY_ACCESSES_CLI = DISPLAY_ACCESSES_TIMED = RETRACE_READS = 0;
   RETRACE_PHASE = 0;
+  READ_SINCE_ACCESS = ENABLED_SEEN_SINCE_ACCESS = false;
   DISPLAY_CHANGED = true;
 }
 

@@ -64,6 +64,7 @@ void STI();
 extern bool INTERRUPTS_ENABLED;
 extern uint32_t DISPLAY_ACCESSES;        // cell-buffer reads and writes
 extern uint32_t DISPLAY_ACCESSES_CLI;    // ... of them made with interrupts disabled
+extern uint32_t DISPLAY_ACCESSES_TIMED;  // ... of them made in a retrace the program waited for
 extern uint32_t RETRACE_READS;           // reads of port 3DAh
 // Set by every write into a display buffer and by cursor changes; the
 // terminal front end clears it once it has drawn the change.

@@ -41,6 +41,11 @@ TEST(Console, ColourRules) {
     console::TEXTCOLOR(C.FG);
     EXPECT_EQ(console::TEXTATTR, C.WANT) << int(C.BG) << "/" << int(C.FG);
   }
+  console::TEXTATTR = 0x8F;   // blinking white on black
+  console::TEXTBACKGROUND(2);   // keeps the blink
+  EXPECT_EQ(console::TEXTATTR, 0xAF);
+  console::TEXTCOLOR(14);       // clears it
+  EXPECT_EQ(console::TEXTATTR, 0x2E);
 }
 
 TEST(Console, ClearScreenFillsInTheCurrentAttributeAndHomesTheCursor) {

@@ -75,12 +75,13 @@ TEST(FASTTTT5, WritersGiveTheSameCellsOnEveryAdapter) {
 
 TEST(FASTTTT5, SnowProneDisplayWaitsWithInterruptsDisabled) {
   POWER_UP(pc::ADAPTER::CGA);
-  pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_CLI = pc::RETRACE_READS = 0;
-  WRITEAT(1, 1, 15, 1, "snow");
+  pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_CLI = pc::DISPLAY_ACCESSES_TIMED = pc::RETRACE_READS = 0;
+  WRITEAT(1, 1, 15, 1, "snow and more snow");
   PLAINWRITE(1, 2, "xy");
   FILLATTR(1, 3, 0x70, 2);
-  EXPECT_EQ(pc::DISPLAY_ACCESSES, 8u);
-  EXPECT_EQ(pc::DISPLAY_ACCESSES_CLI, 8u);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES, 22u);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES_CLI, 22u);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES_TIMED, 22u);   // each in a retrace it waited for
   EXPECT_GE(pc::RETRACE_READS, 8u);
   EXPECT_TRUE(pc::INTERRUPTS_ENABLED);
 
@@ -88,6 +89,18 @@ TEST(FASTTTT5, SnowProneDisplayWaitsWithInterruptsDisabled) {
   pc::RETRACE_READS = 0;
   WRITEAT(1, 1, 15, 1, "fast");
   EXPECT_EQ(pc::RETRACE_READS, 0u);
+}
+
+TEST(FASTTTT5, EveryTimedAccessWaitsForItsOwnRetrace) {
+  POWER_UP(pc::ADAPTER::CGA);
+  pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_TIMED = 0;
+  for (int I = 0; I < 50; ++I) STORE_CELL(CELL_OFFSET(1 + I, 5), 0x1F41);
+  for (int I = 0; I < 50; ++I) READ_CELL(CELL_OFFSET(1 + I, 5));
+  EXPECT_EQ(pc::DISPLAY_ACCESSES, 100u);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES_TIMED, 100u);
+  // Without the wait, accesses meet the display at any moment.
+  for (int I = 0; I < 10; ++I) pc::POKEW(VSEG, CELL_OFFSET(1 + I, 6), 0x1F42);
+  EXPECT_EQ(pc::DISPLAY_ACCESSES_TIMED, 100u);
 }
 
 TEST(FASTTTT5, WriteCenterStartsAt40LessHalfTheLength) {

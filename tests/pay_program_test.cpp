@@ -243,7 +243,7 @@ TEST(PayProgram, ContinueWithYesEnterOrEscStartsANewPassWithEmptyFields) {
   PASS("2", "12.5", "90", "y", "1:");
   PASS("1", "10", "30", "\r", "2:");
   script::SNAPSHOT("third period");
-  PASS("1", "10", "45", "\x1b", "3:");
+  PASS("1", "10", "45", "\x1b", "3:");   // one week after two: the 40-hour threshold again
   PASS("1", "10", "45", "N", "4:");
   const script::RESULT R = RUN();
   ASSERT_EQ(R.EXIT_CODE, 0);
@@ -257,6 +257,7 @@ TEST(PayProgram, ContinueWithYesEnterOrEscStartsANewPassWithEmptyFields) {
   EXPECT_EQ(C->ATTRIBUTE(39, 8), 0x70);
   EXPECT_EQ(R.SHOT("third period")->TEXT(34, 15, 11), std::string(11, '\xFA'));
   EXPECT_EQ(R.SHOT("2:report")->TEXT(15, 9, 21), "You had no overtime. ");   // nothing left over from pass 1
+  EXPECT_EQ(R.SHOT("3:report")->TEXT(15, 9, 29), "You had  5.00 hours overtime.");
   EXPECT_EQ(R.SHOT("4:report")->TEXT(15, 9, 29), "You had  5.00 hours overtime.");
 }
 
@@ -323,8 +324,13 @@ TEST(PayProgram, OpeningScreens) {
   }
   EXPECT_EQ(T->TEXT(13, 12, 54), "For the working stiff to see what will this check be??");
   EXPECT_EQ(T->ATTRIBUTE(1, 1), WHITE_ON_BLUE);
-  EXPECT_NE(T->TEXT(24), std::string(80, ' '));
-  EXPECT_NE(T->TEXT(22), std::string(80, ' '));
+  for (int ROW : {22, 24}) {   // the credit lines: centred, white on blue
+    const std::string LINE = T->TEXT(ROW);
+    const size_t FIRST = LINE.find_first_not_of(' '), LAST = LINE.find_last_not_of(' ');
+    ASSERT_NE(FIRST, std::string::npos) << ROW;
+    EXPECT_EQ(int(FIRST) + 1, 40 - int(LAST - FIRST + 1) / 2) << ROW;
+    EXPECT_EQ(T->ATTRIBUTE(int(FIRST) + 1, ROW), WHITE_ON_BLUE) << ROW;
+  }
 }
 
 TEST(PayProgram, AKeyEndsTheSplashAndIsConsumed) {
@@ -377,6 +383,8 @@ TEST(PayProgram, ClosingScreenAndTheEnd) {
     EXPECT_EQ(int(FIRST) + 1, 40 - LENGTH / 2) << "row " << ROW << " centred";
   }
   EXPECT_TRUE(F->CURSOR_HIDDEN());
+  EXPECT_EQ(F->TEXT(6, 18, 69), std::string(69, ' '));   // the farewell lines stand alone at first
+  EXPECT_EQ(F->ATTRIBUTE(40, 12), WHITE_ON_BLUE);
   const script::SCREEN* P = R.SHOT("prosper");
   ASSERT_NE(P, nullptr);
   EXPECT_EQ(P->TEXT(30, 18, 21), "Live Long And Prosper");

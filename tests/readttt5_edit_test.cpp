@@ -381,6 +381,14 @@ TEST_F(Editor, AnyWhitespaceCharacter) {
   EXPECT_TRUE(harness::ROW_IS(script::SCREEN_NOW(), 5, 10, "1___ "));
 }
 
+TEST_F(Editor, AFieldOfLengthZeroTakesNoKeysAndDoesNotFail) {
+  QUEUE("~D\b~E5\r");
+  std::string S = "12";
+  EDIT_FIELD(10, 5, 0, 0, 7, INTEGER_FIELD, S);
+  EXPECT_EQ(S, "");
+  EXPECT_EQ(R_CHAR, 13);
+}
+
 TEST_F(Editor, CancelledEditShowsTheCallersText) {
   QUEUE("~A99\x1b");
   std::string S = "45";

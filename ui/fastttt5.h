@@ -20,8 +20,9 @@ uint8_t ATTR(uint8_t F, uint8_t B);
 std::string REPLICATE(uint8_t COUNT, char CH);
 
 // The writers put characters into consecutive cells from (COL, ROW); past
-// column 80 they go on at column 1 of the next row. Cells that fall outside
-// the 80 x 25 page are dropped.
+// column 80 they go on at column 1 of the next row. Positions are taken as
+// the offset formula gives them (column 0 is the last cell of the row above),
+// and cells before the first of the page or after its last are dropped.
 void FASTWRITE(uint8_t COL, uint8_t ROW, uint8_t ATTRIBUTE, const std::string& TEXT);
 void PLAINWRITE(uint8_t COL, uint8_t ROW, const std::string& TEXT);
 void FILLATTR(uint8_t COL, uint8_t ROW, uint8_t ATTRIBUTE, uint16_t COUNT);

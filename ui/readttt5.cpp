@@ -351,7 +351,9 @@ void EDIT_FIELD(uint8_t X, uint8_t Y, uint8_t L, uint8_t F, uint8_t B, FIELD_KIN
   EDITOR E{X, Y, L, F, B, KIND, CUT(S, L), 1, RTTT.INSERT, false, false};
   if (E.X + E.L - 1 > 80) E.X = uint8_t(81 - E.L);
   const int LEN = int(E.TEXT.size());
-  E.POS = RTTT.BEGCURSOR ? 1 : (LEN < E.L ? LEN + 1 : E.L);
+  // A field of length 0 has no places: the cursor stays on the first, where
+  // no key can remove or place anything.
+  E.POS = RTTT.BEGCURSOR ? 1 : (LEN < E.L ? LEN + 1 : (E.L > 0 ? E.L : 1));
   R_NULL = false;
 
   WINTTT5::FINDCURSOR(SAVED_COL, SAVED_ROW, SAVED_TOP, SAVED_BOT);
