@@ -25,5 +25,10 @@ asan-test:
 screens: build
 	@$(BUILD)/pay_screens --update README.md
 
+# Builds the program and the benchmarks, runs them all and writes the
+# report to bench/README.md.
+bench: build
+	@python3 bench/report.py --build $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

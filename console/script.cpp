@@ -35,6 +35,7 @@ uint64_t LAST_DELIVERY_MS = 0;
 int KEYBOARD_POLLS_SINCE_MOUSE_QUERY = 0;
 
 std::vector<SCREEN> SHOT_LIST;
+SHOT_CHECK CHECK_SHOT = nullptr;
 std::vector<TONE> TONE_LIST;
 std::string TEXT_WRITTEN;
 
@@ -73,6 +74,8 @@ bool DUE(const EVENT& E) { return E.TOGETHER || CLOCK_MS >= LAST_DELIVERY_MS + E
 void TAKE_SHOT(const std::string& LABEL) {
   SCREEN S = SCREEN_NOW();
   S.LABEL = LABEL;
+  if (CHECK_SHOT && !CHECK_SHOT(S)) return;
+  if (IN_CHILD && SHOT_LIST.size() >= size_t(CHILD_MAX_SHOTS)) return;   // RUN could not hand it back
   SHOT_LIST.push_back(S);
 }
 
@@ -153,6 +156,7 @@ void RESET(bool MOUSE) {
   LAST_DELIVERY_MS = 0;
   KEYBOARD_POLLS_SINCE_MOUSE_QUERY = 0;
   SHOT_LIST.clear();
+  CHECK_SHOT = nullptr;
   TONE_LIST.clear();
   TEXT_WRITTEN.clear();
   pc::FRONT_END = pc::FRONT::SCRIPTED;
@@ -230,6 +234,8 @@ void SNAPSHOT_IN(const std::string& LABEL, uint32_t MS) {
 
 int PENDING() { return int(QUEUE.size() - NEXT); }
 
+void ON_SNAPSHOT(SHOT_CHECK CHECK) { CHECK_SHOT = CHECK; }
+
 SCREEN SCREEN_NOW() {
   SCREEN S{};
   std::memcpy(S.CELLS, pc::VISIBLE_PAGE(), sizeof S.CELLS);
@@ -288,10 +294,17 @@ void WAITED(uint32_t MS) {
 
 void TONE_CHANGED(uint32_t HZ) {
   if (!TONE_LIST.empty() && TONE_LIST.back().END_MS == 0) TONE_LIST.back().END_MS = std::max<uint64_t>(CLOCK_MS, 1);
-  if (HZ != 0) TONE_LIST.push_back(TONE{HZ, CLOCK_MS, 0});
+  if (HZ != 0 && !(IN_CHILD && TONE_LIST.size() >= size_t(MAX_TONES))) TONE_LIST.push_back(TONE{HZ, CLOCK_MS, 0});
 }
 
-void CONSOLE_WROTE(const std::string& TEXT) { TEXT_WRITTEN += TEXT; }
+void CONSOLE_WROTE(const std::string& TEXT) {
+  if (!IN_CHILD) {
+    TEXT_WRITTEN += TEXT;
+    return;
+  }
+  const size_t ROOM = size_t(MAX_TEXT) - std::min(TEXT_WRITTEN.size(), size_t(MAX_TEXT));
+  TEXT_WRITTEN.append(TEXT, 0, std::min(TEXT.size(), ROOM));
+}
 
 uint64_t NOW_MS() { return CLOCK_MS; }
 
@@ -326,6 +339,11 @@ RESULT RUN(void (*PROGRAM)(), int MAX_SHOTS) {
   if (PID == 0) {
     IN_CHILD = static_cast<SHARED*>(MEM);
     CHILD_MAX_SHOTS = MAX_SHOTS;
+    // Room for all the records RUN hands back, taken now, so that they take
+    // no more memory while the program runs.
+    SHOT_LIST.reserve(size_t(std::max(MAX_SHOTS, 0)));
+    TONE_LIST.reserve(MAX_TONES);
+    TEXT_WRITTEN.reserve(MAX_TEXT);
     PROGRAM();
     FINISH(0);
   }

@@ -68,6 +68,13 @@ struct SCREEN {
   bool CURSOR_HIDDEN() const { return CURSOR_START > CURSOR_END; }
 };
 
+// Called with each snapshot as it is taken, in the running program (the
+// child of RUN); the snapshot is recorded only when CHECK returns true. A
+// long run checks its screens this way as it goes, instead of keeping them
+// all. Null records every snapshot; RESET sets it back to null.
+using SHOT_CHECK = bool (*)(const SCREEN& S);
+void ON_SNAPSHOT(SHOT_CHECK CHECK);
+
 struct TONE {
   uint32_t HZ;
   uint64_t START_MS, END_MS;   // END_MS is 0 while the tone still sounds
@@ -86,7 +93,9 @@ struct RESULT {
 
 // Runs PROGRAM in a child process on the queued script and waits for it to
 // end (through the console's exit, or by returning, which counts as exit
-// code 0). The parent's own machine is untouched.
+// code 0). The parent's own machine is untouched. The child's records stop
+// growing once they hold what RUN hands back (MAX_SHOTS snapshots, the first
+// 4096 tones and 64 KB of console text), so a long run's memory stays flat.
 RESULT RUN(void (*PROGRAM)(), int MAX_SHOTS = 64);
 
 // In-process view of the current machine, for tests that call the library
