@@ -383,8 +383,12 @@ void CURSOR(FRAME& F, int COL, int ROW, uint8_t START, uint8_t END) {
 
 void FORGET(SHOWN& S) { S = SHOWN{}; }
 
-std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
-                   SHOWN& S) {
+namespace {
+
+// One way to bring the terminal to the page: changed cells only, or, when
+// most of the page changed (or CLEAR_FIRST asks it), an erase first.
+std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
+                       SHOWN& S, bool CLEAR_FIRST) {
   FRAME F;
   F.PAGE = PAGE;
   F.C = &C;
@@ -394,11 +398,30 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
     F.NEW[I] = CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
     CHANGED += F.NEW[I] != S.CELLS[I];
   }
-  if (!S.VALID || CHANGED > COLS * ROWS * 3 / 5) CLEAR(F);
+  if (!S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5) CLEAR(F);
   S.VALID = true;
   for (int R = 0; R < ROWS && R < C.HEIGHT; ++R) ROW_UPDATE(F, R);
   CURSOR(F, COL, ROW, START, END);
   return F.OUT;
+}
+
+// Updates at least this long are tried with an erase first as well, and the
+// shorter is sent: a new screen often costs less drawn afresh.
+constexpr size_t TRY_ERASE_FROM = 128;
+
+}  // namespace
+
+std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
+                   SHOWN& S) {
+  SHOWN AFRESH = S;
+  std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, false);
+  if (OUT.size() < TRY_ERASE_FROM) return OUT;
+  std::string OTHER = RENDER_WAY(PAGE, COL, ROW, START, END, C, AFRESH, true);
+  if (OTHER.size() < OUT.size()) {
+    S = AFRESH;
+    return OTHER;
+  }
+  return OUT;
 }
 
 std::string TOO_SMALL(const CAPS& C, SHOWN& S) {
