@@ -7,6 +7,7 @@
 
 #include "console/script.h"
 #include "tests/harness.h"
+#include "tests/key_script.h"
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
@@ -18,45 +19,10 @@ namespace {
 
 // Every key the editor reads passes the pressed hook; the hook notes the code
 // and the screen as it was when the key was read.
-std::vector<script::SCREEN> SEEN;
-std::vector<uint8_t> CODES;
-void NOTE_KEY(uint8_t& CH) {
-  CODES.push_back(CH);
-  SEEN.push_back(script::SCREEN_NOW());
-}
-
-// Queues keys: plain characters as typed; "~" and a letter for the others.
-void QUEUE(const std::string& KEYS) {
-  for (size_t I = 0; I < KEYS.size(); ++I) {
-    if (KEYS[I] != '~') {
-      script::TYPE(std::string(1, KEYS[I]));
-      continue;
-    }
-    switch (KEYS[++I]) {
-      case 'H': script::EXTENDED(71); break;   // Home
-      case 'U': script::EXTENDED(72); break;   // Up
-      case 'P': script::EXTENDED(73); break;   // PgUp
-      case 'L': script::EXTENDED(75); break;   // Left
-      case 'R': script::EXTENDED(77); break;   // Right
-      case 'E': script::EXTENDED(79); break;   // End
-      case 'W': script::EXTENDED(80); break;   // Down
-      case 'N': script::EXTENDED(81); break;   // PgDn
-      case 'I': script::EXTENDED(82); break;   // Ins
-      case 'D': script::EXTENDED(83); break;   // Del
-      case '1': script::EXTENDED(59); break;   // F1
-      case 'A': script::EXTENDED(32); break;   // Alt-D
-      case 'l': script::CLICK(1); break;       // left button
-      case 'r': script::CLICK(2); break;       // right button
-      case ']': script::MOUSE_BUTTONS(1); break;   // left button held down
-      case '[': script::MOUSE_BUTTONS(2); break;   // right button held down
-      case 'u': script::MOUSE_MOVE(0, -1); break;
-      case 'd': script::MOUSE_MOVE(0, 3); break;
-      case '<': script::MOUSE_MOVE(-1, 0); break;
-      case '>': script::MOUSE_MOVE(3, 0); break;
-      default: ADD_FAILURE() << "unknown key escape " << KEYS[I];
-    }
-  }
-}
+using key_script::CODES;
+using key_script::NOTE_KEY;
+using key_script::QUEUE;
+using key_script::SEEN;
 
 int BEEPS() {
   int N = 0;

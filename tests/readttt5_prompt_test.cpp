@@ -11,6 +11,7 @@
 #include "console/pc.h"
 #include "console/script.h"
 #include "tests/harness.h"
+#include "tests/key_script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
 #include "ui/strnttt5.h"
@@ -20,32 +21,10 @@ using namespace READTTT5;
 
 namespace {
 
-std::vector<script::SCREEN> SEEN;   // the screen as it was when each key was read
-std::vector<uint8_t> CODES;
-void NOTE_KEY(uint8_t& CH) {
-  CODES.push_back(CH);
-  SEEN.push_back(script::SCREEN_NOW());
-}
-
-// Plain characters as typed; "~" and a letter for the other keys.
-void QUEUE(const std::string& KEYS) {
-  for (size_t I = 0; I < KEYS.size(); ++I) {
-    if (KEYS[I] != '~') {
-      script::TYPE(std::string(1, KEYS[I]));
-      continue;
-    }
-    switch (KEYS[++I]) {
-      case 'H': script::EXTENDED(71); break;   // Home
-      case 'L': script::EXTENDED(75); break;   // Left
-      case 'I': script::EXTENDED(82); break;   // Ins
-      case 'D': script::EXTENDED(83); break;   // Del
-      case 'A': script::EXTENDED(32); break;   // Alt-D
-      case 'r': script::CLICK(2); break;       // right button
-      case '[': script::MOUSE_BUTTONS(2); break;   // right button held down
-      default: ADD_FAILURE() << "unknown key escape " << KEYS[I];
-    }
-  }
-}
+using key_script::CODES;
+using key_script::NOTE_KEY;
+using key_script::QUEUE;
+using key_script::SEEN;
 
 int BEEPS() { return int(script::TONES().size()); }
 
