@@ -68,6 +68,22 @@ void LEAVE(int SIG) { END_BY(SIG); }
 
 void AT_EXIT() { GIVE_BACK(); }
 
+// A stop from outside (the program reads Ctrl-Z as a key, so only another
+// process sends it): the terminal is put back while the program is stopped;
+// the continue that follows sets raw input again and redraws.
+void STOP(int) {
+  const int SAVED = errno;
+  if (TAKEN && !GIVEN_BACK) {
+    const int NOW = RESTORE_CURRENT;
+    WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
+    tcsetattr(0, TCSANOW, &KEPT);
+  }
+  // SIGSTOP, which stops even a program whose process group has no shell
+  // left to continue it; whoever stopped it continues it.
+  raise(SIGSTOP);
+  errno = SAVED;
+}
+
 void ON(int SIG, void (*HANDLER)(int), int FLAGS) {
   struct sigaction A {};
   A.sa_handler = HANDLER;
@@ -104,6 +120,7 @@ bool TAKE() {
   ON(SIGINT, INTERRUPT, SA_RESTART);
   ON(SIGWINCH, WAKE, SA_RESTART);
   ON(SIGCONT, WAKE, SA_RESTART);
+  ON(SIGTSTP, STOP, SA_RESTART);
   ON(SIGPIPE, SIG_IGN, 0);
   RAW_AGAIN();
   return true;

@@ -371,6 +371,35 @@ TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
   STOP(R);
 }
 
+// ---- Stop and continue --------------------------------------------------------------------
+
+TEST(TerminalFaults, StopFromOutsideGivesTheTerminalBackUntilContinued) {
+  START_PROGRAM(R);
+  ASSERT_TRUE(GO_TO(R, RATE));
+  SEND(R, "12");
+  SETTLE(R);
+  kill(R.PID, SIGTSTP);
+  int STATUS = 0;
+  for (int I = 0; I < 200 && waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) != R.PID; ++I) READ(R, 10);
+  if (!WIFSTOPPED(STATUS)) {
+    STOP(R);
+    FAIL() << "the program did not stop";
+  }
+  READ(R, 100);
+  EXPECT_EQ(STTY(R), R.STTY_BEFORE) << "settings not given back while stopped";
+  EXPECT_PUT_BACK(R);
+  kill(R.PID, SIGCONT);
+  SETTLE(R, 250);
+  EXPECT_NE(STTY(R), R.STTY_BEFORE) << "raw input not set again";
+  SEND(R, "3");
+  SETTLE(R);
+  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), "123") << ALL_TEXT(R.SHOWN);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_RESTORED(R, "after the stop");
+  STOP(R);
+}
+
 // ---- A terminal too small -----------------------------------------------------------------
 
 TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {
