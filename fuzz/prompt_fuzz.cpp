@@ -87,20 +87,29 @@ bool VALUE_ALLOWED() {
   return true;
 }
 
+// Compares the page with the patterned one it was, the prompt's own cells
+// taken as they are now: whole-row copies and one compare keep it cheap
+// enough to run on every code read.
 void CHECK_PAGE(bool MESSAGE_ROW_FREE) {
+  static uint8_t WANT[pc::PAGE_BYTES];
   const uint8_t* NOW = pc::VISIBLE_PAGE();
-  for (int ROW = 1; ROW <= 25; ++ROW) {
-    if (MESSAGE_ROW_FREE && ROW == MESSAGE_ROW) continue;
-    for (int COL = 1; COL <= 80; ++COL) {
-      if (COL >= AREA_X1 && COL <= AREA_X2 && ROW >= AREA_Y1 && ROW <= AREA_Y2) continue;
-      const int AT = ((ROW - 1) * 80 + COL - 1) * 2;
-      if (NOW[AT] != BEFORE[AT] || NOW[AT + 1] != BEFORE[AT + 1]) {
-        std::fprintf(stderr, "cell (%d, %d) changed; layout (%d, %d)-(%d, %d), message row %d\n", COL, ROW,
-                     AREA_X1, AREA_Y1, AREA_X2, AREA_Y2, MESSAGE_ROW);
-        FAIL("a cell outside the prompt's area changed");
-      }
-    }
+  std::memcpy(WANT, BEFORE, sizeof WANT);
+  for (int ROW = AREA_Y1; ROW <= AREA_Y2; ++ROW) {
+    const int AT = ((ROW - 1) * 80 + AREA_X1 - 1) * 2;
+    std::memcpy(WANT + AT, NOW + AT, size_t(AREA_X2 - AREA_X1 + 1) * 2);
   }
+  if (MESSAGE_ROW_FREE) {
+    const int AT = (MESSAGE_ROW - 1) * 160;
+    std::memcpy(WANT + AT, NOW + AT, 160);
+  }
+  if (std::memcmp(WANT, NOW, sizeof WANT) == 0) return;
+  for (int I = 0; I < pc::PAGE_BYTES; ++I)
+    if (WANT[I] != NOW[I]) {
+      std::fprintf(stderr, "cell (%d, %d) changed; layout (%d, %d)-(%d, %d), message row %d\n", I / 2 % 80 + 1,
+                   I / 160 + 1, AREA_X1, AREA_Y1, AREA_X2, AREA_Y2, MESSAGE_ROW);
+      break;
+    }
+  FAIL("a cell outside the prompt's area changed");
 }
 
 void FORCE_TAIL_SETTINGS() {
@@ -266,8 +275,7 @@ void QUEUE_STREAM(const std::vector<uint8_t>& S) {
 void CHECK_OTHER_MEMORY(bool MOUSE) {
   const uint16_t OTHER = pc::ADAPTER_KIND == pc::ADAPTER::MONO ? pc::COLOUR_SEGMENT : pc::MONO_SEGMENT;
   for (uint16_t OFS = 0; OFS < pc::PAGE_BYTES; OFS += 2)
-    if (pc::PEEK(OTHER, OFS) != ' ' || pc::PEEK(OTHER, uint16_t(OFS + 1)) != 0x07)
-      FAIL("the display buffer not shown was written");
+    if (pc::PEEKW(OTHER, OFS) != 0x0720) FAIL("the display buffer not shown was written");
   if ((pc::PEEKW(0, 0xCC) != 0) != MOUSE) FAIL("the mouse vector changed");
 }
 
