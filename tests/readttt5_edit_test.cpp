@@ -459,4 +459,15 @@ TEST_F(Editor, EveryEditStartsFromTheSettings) {
   EXPECT_EQ(S, "7");
 }
 
+// A field of length 0 has no place for the cursor; every key must leave it
+// harmless, Del included (it once removed from before the text's start).
+TEST_F(Editor, FieldOfLengthZeroTakesNothing) {
+  QUEUE("~D5~D~E~R~D~L~H~D\b~A-\r");
+  std::string S = "12";
+  EDIT_FIELD(10, 5, 0, 0, 7, INTEGER_FIELD, S);
+  EXPECT_EQ(S, "");
+  EXPECT_EQ(R_CHAR, 13);
+  EXPECT_TRUE(harness::ROW_IS(script::SCREEN_NOW(), 5, 9, "   "));
+}
+
 }  // namespace

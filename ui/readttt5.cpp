@@ -143,7 +143,8 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       }
       return false;
     case KEY_DEL:
-      if (E.POS <= LEN) {
+      // A field of length 0 leaves the cursor on place 0, before the text.
+      if (E.POS >= 1 && E.POS <= LEN) {
         E.TEXT.erase(size_t(E.POS - 1), 1);
         DRAW(E);
       }
