@@ -143,7 +143,7 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       }
       return false;
     case KEY_DEL:
-      // A field of length 0 leaves the cursor on place 0, before the text.
+      // Only a character of the text can be removed (a field of length 0 has none).
       if (E.POS >= 1 && E.POS <= LEN) {
         E.TEXT.erase(size_t(E.POS - 1), 1);
         DRAW(E);
