@@ -113,7 +113,8 @@ void POLL_FRONT(bool MOUSE_QUERY, bool IDLE) {
 int16_t CLAMP(int V, int16_t MAX) { return int16_t(V < 0 ? 0 : (V > MAX ? MAX : V)); }
 
 void VIDEO_BIOS(REGISTERS& R) {
-  const bool EGA_VGA = ADAPTER_KIND == ADAPTER::VGA;
+  const bool VGA = ADAPTER_KIND == ADAPTER::VGA;
+  const bool EGA_OR_VGA = VGA || ADAPTER_KIND == ADAPTER::EGA;
   switch (HI(R.AX)) {
     case 0x01:   // set cursor shape: CH start, CL end, stored as given
       CURSOR_START = HI(R.CX);
@@ -136,16 +137,15 @@ void VIDEO_BIOS(REGISTERS& R) {
       R.BX = WORD(0, LO(R.BX));
       break;
     case 0x12:   // alternate function select
-      if (!EGA_VGA) break;
-      if (LO(R.BX) == 0x10) {   // EGA information
+      if (LO(R.BX) == 0x10 && EGA_OR_VGA) {   // EGA information
         R.BX = WORD(0, 3);      // colour, 256 KB
         R.CX = 0x0009;          // feature bits, switch settings
-      } else if (LO(R.BX) == 0x32) {   // video addressing
+      } else if (LO(R.BX) == 0x32 && VGA) {   // video addressing
         R.AX = WORD(HI(R.AX), 0x12);
       }
       break;
     case 0x1C:   // video state save and restore
-      if (EGA_VGA && LO(R.AX) == 0x00) {
+      if (VGA && LO(R.AX) == 0x00) {
         R.AX = WORD(HI(R.AX), 0x1C);
         R.BX = 0x000C;   // buffer size in 64-byte blocks
       }

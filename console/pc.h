@@ -8,9 +8,10 @@
 
 namespace pc {
 
-// Which display adapter the machine has. A CGA answers none of the EGA/VGA
-// probes and so is snow-prone; a monochrome adapter runs video mode 7.
-enum class ADAPTER : uint8_t { VGA, CGA, MONO };
+// Which display adapter the machine has. A VGA answers all three EGA/VGA
+// probes, an EGA only the request for EGA information; a CGA answers none
+// and so is snow-prone; a monochrome adapter runs video mode 7.
+enum class ADAPTER : uint8_t { VGA, CGA, MONO, EGA };
 
 // What drives the machine: a test script with a virtual clock, or a terminal.
 enum class FRONT : uint8_t { SCRIPTED, TERMINAL };

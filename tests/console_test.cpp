@@ -244,6 +244,7 @@ TEST(Bios, EachAdapterAnswersTheProbesAsItWould) {
     PROBES WANT;
   } CASES[] = {
       {pc::ADAPTER::VGA, {3, true, true, true}},
+      {pc::ADAPTER::EGA, {3, false, false, true}},
       {pc::ADAPTER::CGA, {3, false, false, false}},
       {pc::ADAPTER::MONO, {7, false, false, false}},
   };

@@ -32,7 +32,10 @@ TEST(FASTTTT5, StartUpFindsTheBufferAndSnow) {
     pc::ADAPTER A;
     uint16_t BASE;
     bool SNOW;
-  } CASES[] = {{pc::ADAPTER::VGA, 0xB800, false}, {pc::ADAPTER::CGA, 0xB800, true}, {pc::ADAPTER::MONO, 0xB000, false}};
+  } CASES[] = {{pc::ADAPTER::VGA, 0xB800, false},
+               {pc::ADAPTER::EGA, 0xB800, false},   // found by the last probe alone
+               {pc::ADAPTER::CGA, 0xB800, true},
+               {pc::ADAPTER::MONO, 0xB000, false}};
   for (const CASE& C : CASES) {
     POWER_UP(C.A);
     EXPECT_EQ(BASEOFSCREEN, C.BASE);

@@ -460,12 +460,12 @@ inline void EXPECT_PUT_BACK(const RUN& R) {
 
 }  // namespace pty_harness
 
-// Starts the program and waits for its splash screen; skips the test when
-// the program shows none (the build has only the machine's power-on).
+// Starts the program and waits for its splash screen; fails the test when
+// the program shows none.
 #define START_PROGRAM(R, ...)                                 \
   pty_harness::RUN R = pty_harness::START(__VA_ARGS__);       \
   ASSERT_GT(R.PID, 0);                                        \
   if (!pty_harness::SHOWS_SPLASH(R)) {                        \
     pty_harness::STOP(R);                                     \
-    GTEST_SKIP() << "the program shows no splash screen yet"; \
+    FAIL() << "the program shows no splash screen";           \
   }

@@ -71,7 +71,7 @@ TEST(TerminalE2E, KeysReachTheQuestionField) {
   SEND(R, "x");   // past the title
   if (!READ(R, 3000, "1 Week or 2 Weeks?")) {
     STOP(R);
-    GTEST_SKIP() << "the period question never shows (no field input in this build yet)";
+    FAIL() << "the period question never shows";
   }
   READ(R, 200);
   const size_t FROM = R.OUT.size();
