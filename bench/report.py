@@ -373,4 +373,5 @@ def main():
         log("written to bench/README.md")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -5,32 +5,10 @@ Runs ../shared/anchors/measure.py (relative to the project root) on build/pay
 and on the anchor, built outside the tree into /tmp, and prints both side by
 side with the goals.  Usage: bench/terminal_bench.py [--binary PATH] [--idle S]
 """
-import json, os, subprocess, sys
+import os, subprocess, sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-
-def find_anchors():
-    """../shared/anchors from the project root; from a worktree further down, the nearest above it."""
-    d = ROOT
-    while True:
-        a = os.path.join(os.path.dirname(d), "shared", "anchors")
-        if os.path.isdir(a) or os.path.dirname(d) == d:
-            return a
-        d = os.path.dirname(d)
-
-
-ANCHORS = os.environ.get("PAY_ANCHORS") or find_anchors()
-MEASURE = os.path.join(ANCHORS, "measure.py")
-ANCHOR_SRC = os.path.join(ANCHORS, "ncurses_screens.c")
-ANCHOR_BIN = "/tmp/ncurses_screens"
-
-
-def measure(cmd, idle):
-    out = subprocess.run([sys.executable, MEASURE, "--idle", str(idle), "--"] + cmd,
-                         capture_output=True, text=True, timeout=120).stdout.strip()
-    return json.loads(out.splitlines()[-1]) if out else {}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from report import ANCHOR_BIN, ANCHOR_SRC, ROOT, measure_once as measure  # noqa: E402
 
 
 def main():
@@ -69,4 +47,5 @@ def main():
     print("digits, ncursesw: ", anchor.get("digit_bytes"))
 
 
-main()
+if __name__ == "__main__":
+    main()
