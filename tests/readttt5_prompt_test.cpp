@@ -91,6 +91,25 @@ struct SYNTAX_CASE {
   double VALUE_WANTED;
 };
 
+// After one case, Enter and two spare Esc keys: a number is taken at once,
+// leaving both Esc keys; anything else keeps the starting value and brings
+// one message, which the first Esc ends and the second leaves the prompt by.
+void EXPECT_SYNTAX_OUTCOME(const SYNTAX_CASE& C, double N, double START, const std::string& RANGE_TEXT) {
+  const std::vector<std::string> SHOWN = MESSAGES(6);
+  if (C.WHAT == SYNTAX_CASE::VALUE) {
+    EXPECT_EQ(N, C.VALUE_WANTED);
+    EXPECT_EQ(script::PENDING(), 2);
+    EXPECT_TRUE(SHOWN.empty());
+    EXPECT_EQ(BEEPS(), 0);
+    return;
+  }
+  EXPECT_EQ(N, START);
+  EXPECT_EQ(script::PENDING(), 0);
+  ASSERT_EQ(SHOWN.size(), 1u);
+  EXPECT_EQ(SHOWN[0], CENTRED(C.WHAT == SYNTAX_CASE::NOT_A_NUMBER ? INVALID : RANGE_TEXT));
+  EXPECT_EQ(BEEPS(), 1);
+}
+
 TEST_F(Prompt, WholeNumberSyntax) {
   const SYNTAX_CASE CASES[] = {
       {"0", SYNTAX_CASE::VALUE, 0},
@@ -119,19 +138,7 @@ TEST_F(Prompt, WholeNumberSyntax) {
     QUEUE("~A" + C.KEYS + "\r\x1b\x1b");
     int16_t N = 99;
     READ_INT(10, 5, 21, "", 0, N, -32768, 32767);
-    const std::vector<std::string> SHOWN = MESSAGES(6);
-    if (C.WHAT == SYNTAX_CASE::VALUE) {
-      EXPECT_EQ(N, int16_t(C.VALUE_WANTED));
-      EXPECT_EQ(script::PENDING(), 2);
-      EXPECT_TRUE(SHOWN.empty());
-      EXPECT_EQ(BEEPS(), 0);
-      continue;
-    }
-    EXPECT_EQ(N, 99);
-    EXPECT_EQ(script::PENDING(), 0);
-    ASSERT_EQ(SHOWN.size(), 1u);
-    EXPECT_EQ(SHOWN[0], CENTRED(C.WHAT == SYNTAX_CASE::NOT_A_NUMBER ? INVALID : RANGE("-32768", "32767")));
-    EXPECT_EQ(BEEPS(), 1);
+    EXPECT_SYNTAX_OUTCOME(C, double(N), 99, RANGE("-32768", "32767"));
   }
 }
 
@@ -161,18 +168,7 @@ TEST_F(Prompt, RealNumberSyntax) {
     QUEUE("~A" + C.KEYS + "\r\x1b\x1b");
     double N = 7;
     READ_REAL(10, 5, 20, "", 0, N, -99999999, 99999999);
-    const std::vector<std::string> SHOWN = MESSAGES(6);
-    if (C.WHAT == SYNTAX_CASE::VALUE) {
-      EXPECT_EQ(N, C.VALUE_WANTED);
-      EXPECT_EQ(script::PENDING(), 2);
-      EXPECT_TRUE(SHOWN.empty());
-      continue;
-    }
-    EXPECT_EQ(N, 7);
-    EXPECT_EQ(script::PENDING(), 0);
-    ASSERT_EQ(SHOWN.size(), 1u);
-    EXPECT_EQ(SHOWN[0],
-              CENTRED(C.WHAT == SYNTAX_CASE::NOT_A_NUMBER ? INVALID : RANGE("-99999999.00", "99999999.00")));
+    EXPECT_SYNTAX_OUTCOME(C, N, 7, RANGE("-99999999.00", "99999999.00"));
   }
 }
 
