@@ -190,25 +190,35 @@ void UPDATE() {
   PREPARE_RESTORE();
 }
 
+bool DISPLAY_HIDDEN() { return CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS; }
+
+// Hands what the terminal sent to the machine. While the display is hidden
+// behind the too-small notice, keys wait until it shows again, so that
+// nothing typed goes into a screen nobody can see; the mouse is not heeded
+// meanwhile, and Ctrl-C still ends the program.
 void DELIVER() {
+  std::vector<term_input::EVENT> HELD;
   for (const term_input::EVENT& E : EVENTS) {
     switch (E.KIND_OF) {
       case term_input::KIND::KEY:
-        pc::KEY_ARRIVED(E.CH, E.SCAN);
+        if (DISPLAY_HIDDEN())
+          HELD.push_back(E);
+        else
+          pc::KEY_ARRIVED(E.CH, E.SCAN);
         break;
       case term_input::KIND::BREAK:
         pc::BREAK_ARRIVED();
         break;
       case term_input::KIND::MOUSE:
-        if (POINTER_COL >= 0)
+        if (POINTER_COL >= 0 && !DISPLAY_HIDDEN())
           pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
         POINTER_COL = E.COL;
         POINTER_ROW = E.ROW;
-        pc::MOUSE_SET_BUTTONS(E.BUTTONS);
+        if (!DISPLAY_HIDDEN()) pc::MOUSE_SET_BUTTONS(E.BUTTONS);
         break;
     }
   }
-  EVENTS.clear();
+  EVENTS.swap(HELD);
 }
 
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and

@@ -422,10 +422,14 @@ TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {
       EXPECT_EQ(ROW_TEXT(R.SHOWN, OTHER), std::string(40, ' ')) << "row " << OTHER;
     }
   EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
-  // Large enough again: the display.
+  // A key typed meanwhile waits for the display: the splash stays.
+  SEND(R, "x");
+  SETTLE(R, 300);
+  // Large enough again: the display, and then the key that waited.
   RESIZE(R, 80, 25);
   EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[SPLASH].TEXT, 2000)) << ALL_TEXT(R.SHOWN);
   EXPECT_EQ(FIND_ROW(R.SHOWN, "needs"), -1) << "the notice stayed";
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[TITLE].TEXT, 2000)) << ALL_TEXT(R.SHOWN);
   SEND(R, "\x03");
   EXPECT_EXITED(FINISH(R, 2000), 255);
   EXPECT_RESTORED(R, "too small");
