@@ -71,9 +71,10 @@ void QUEUE_EVENT(EVENT E) {
 
 bool DUE(const EVENT& E) { return E.TOGETHER || CLOCK_MS >= LAST_DELIVERY_MS + E.DELAY_MS; }
 
-void TAKE_SHOT(const std::string& LABEL) {
+void TAKE_SHOT(const std::string& LABEL, uint64_t TIME_MS) {
   SCREEN S = SCREEN_NOW();
   S.LABEL = LABEL;
+  S.TIME_MS = TIME_MS;
   if (CHECK_SHOT && !CHECK_SHOT(S)) return;
   if (IN_CHILD && SHOT_LIST.size() >= size_t(CHILD_MAX_SHOTS)) return;   // RUN could not hand it back
   SHOT_LIST.push_back(S);
@@ -95,7 +96,7 @@ void DELIVER(const EVENT& E) {
       break;
     case KIND::SNAPSHOT:
     case KIND::TIMED_SNAPSHOT:
-      TAKE_SHOT(E.LABEL);
+      TAKE_SHOT(E.LABEL, CLOCK_MS);
       break;
   }
   if (!E.TOGETHER) LAST_DELIVERY_MS = CLOCK_MS;
@@ -284,8 +285,7 @@ void WAITED(uint32_t MS) {
   while (NEXT < QUEUE.size() && QUEUE[NEXT].WHAT == KIND::TIMED_SNAPSHOT &&
          LAST_DELIVERY_MS + QUEUE[NEXT].DELAY_MS < CLOCK_MS + MS) {
     const uint64_t DUE_AT = std::max(CLOCK_MS, LAST_DELIVERY_MS + QUEUE[NEXT].DELAY_MS);
-    TAKE_SHOT(QUEUE[NEXT].LABEL);
-    SHOT_LIST.back().TIME_MS = DUE_AT;
+    TAKE_SHOT(QUEUE[NEXT].LABEL, DUE_AT);
     LAST_DELIVERY_MS = DUE_AT;
     ++NEXT;
   }

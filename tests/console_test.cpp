@@ -196,6 +196,24 @@ TEST(Script, RunGivesTheExitCode) {
   EXPECT_EQ(script::RUN(RUNS_OUT_OF_SCRIPT).EXIT_CODE, script::SCRIPT_ENDED);
 }
 
+bool KEEP_ONLY_B(const script::SCREEN& S) { return S.LABEL == "b"; }
+void TIMED_SHOTS_DURING_A_WAIT() {
+  ONLY_CONSOLE();
+  script::ON_SNAPSHOT(KEEP_ONLY_B);
+  script::SNAPSHOT_IN("a", 10);   // refused by the check
+  script::SNAPSHOT_IN("b", 20);
+  script::SNAPSHOT_IN("c", 30);   // refused
+  console::DELAY(100);
+}
+
+TEST(Script, TimedSnapshotsInAWaitKeepTheirOwnTimes) {
+  const script::RESULT R = script::RUN(TIMED_SHOTS_DURING_A_WAIT);
+  EXPECT_EQ(R.EXIT_CODE, 0);
+  ASSERT_EQ(R.SHOTS.size(), 1u);
+  EXPECT_EQ(R.SHOTS[0].LABEL, "b");
+  EXPECT_EQ(R.SHOTS[0].TIME_MS, 30u);   // due 10 + 20 after the one before
+}
+
 TEST(Script, DelayedKeyArrivesWhenTheProgramIdlesOrWaits) {
   ONLY_CONSOLE();
   script::AFTER(3000);
