@@ -33,6 +33,7 @@ int16_t MOUSE_X = 0;
 int16_t MOUSE_Y = 0;
 uint8_t MOUSE_BUTTONS = 0;
 uint16_t MOUSE_PRESSES[2] = {0, 0};
+uint32_t MOUSE_BUTTON_READS = 0;
 
 uint32_t SPEAKER_HZ = 0;
 uint32_t HEAP_FREE = 0;
@@ -170,6 +171,7 @@ void MOUSE_DRIVER(REGISTERS& R) {
       break;
     case 0x0003:   // position and buttons
       POLL_FRONT(true, false);
+      ++MOUSE_BUTTON_READS;
       R.BX = MOUSE_BUTTONS;
       R.CX = uint16_t(MOUSE_X);
       R.DX = uint16_t(MOUSE_Y);

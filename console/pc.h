@@ -110,6 +110,7 @@ extern int16_t MOUSE_X;
 extern int16_t MOUSE_Y;
 extern uint8_t MOUSE_BUTTONS;        // bit 0 left, bit 1 right
 extern uint16_t MOUSE_PRESSES[2];    // presses since the last count query
+extern uint32_t MOUSE_BUTTON_READS;  // times the program has read the buttons
 // Relative motion in driver units and new button bits, from the front end.
 void MOUSE_MOVED(int DX, int DY);
 void MOUSE_SET_BUTTONS(uint8_t BITS);

@@ -149,22 +149,26 @@ bool TILDE_KEY(int N, NAMED& K, int& SHIFTED_COLUMN) {
   }
 }
 
-void MOUSE_REPORT(DECODER& D, std::vector<EVENT>& OUT, const int* P, bool PRESS) {
-  const int B = P[0];
-  if (P[1] < 1 || P[2] < 1) return;
-  if (!(B & 64)) {
+// A mouse report: button code B (SGR's, or the older forms' less 32),
+// pointer cell COL, ROW from 1. PRESS tells SGR's press from its release;
+// the older forms report every release as button 3, not saying which.
+void MOUSE_REPORT(DECODER& D, std::vector<EVENT>& OUT, int B, int COL, int ROW, bool PRESS, bool OLDER_FORM) {
+  if (COL < 1 || ROW < 1 || B < 0) return;
+  if (!(B & 64)) {   // not a wheel
     const int BUTTON = B & 3;
     const uint8_t BIT = BUTTON == 0 ? 1 : BUTTON == 2 ? 2 : 0;
     if (B & 32) {
       if (BUTTON == 3) D.BUTTONS = 0;   // motion with nothing held
+    } else if (OLDER_FORM && BUTTON == 3) {
+      D.BUTTONS = 0;
     } else if (PRESS) {
       D.BUTTONS = uint8_t(D.BUTTONS | BIT);
     } else {
       D.BUTTONS = uint8_t(D.BUTTONS & ~BIT);
     }
   }
-  const int COL = P[1] > 1000 ? 999 : P[1] - 1, ROW = P[2] > 1000 ? 999 : P[2] - 1;
-  OUT.push_back(EVENT{KIND::MOUSE, 0, 0, int16_t(COL), int16_t(ROW), D.BUTTONS});
+  const int C = COL > 1000 ? 999 : COL - 1, R = ROW > 1000 ? 999 : ROW - 1;
+  OUT.push_back(EVENT{KIND::MOUSE, 0, 0, int16_t(C), int16_t(R), D.BUTTONS});
 }
 
 // A complete control sequence: ESC [, prefix, parameters, intermediates,
@@ -172,9 +176,10 @@ void MOUSE_REPORT(DECODER& D, std::vector<EVENT>& OUT, const int* P, bool PRESS)
 void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, int N,
          uint8_t INTERMEDIATE, uint8_t FINAL) {
   int PARAM[4];
-  PARAMS(P, N, PARAM, 4);
+  const int COUNT = PARAMS(P, N, PARAM, 4);
   if (PREFIX == '<') {
-    if ((FINAL == 'M' || FINAL == 'm') && INTERMEDIATE == 0) MOUSE_REPORT(D, OUT, PARAM, FINAL == 'M');
+    if ((FINAL == 'M' || FINAL == 'm') && INTERMEDIATE == 0)
+      MOUSE_REPORT(D, OUT, PARAM[0], PARAM[1], PARAM[2], FINAL == 'M', false);
     return;
   }
   if (PREFIX != 0 || INTERMEDIATE != 0) return;   // replies and reports the program never asked for
@@ -197,6 +202,9 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
     case 'c': PUSH_NAMED(OUT, RIGHT, 1); return;
     case 'd': PUSH_NAMED(OUT, LEFT, 1); return;
     case 'u': MODIFIED_CHARACTER(OUT, PARAM[0], M); return;    // CSI code;mod u
+    case 'M':                                                    // rxvt's mouse report
+      if (COUNT == 3) MOUSE_REPORT(D, OUT, PARAM[0] - 32, PARAM[1], PARAM[2], true, true);
+      return;
     case '~': case '$': case '^': case '@': {
       if (FINAL == '~' && PARAM[0] == 27) {                       // CSI 27;mod;code ~
         MODIFIED_CHARACTER(OUT, PARAM[2], M);
@@ -309,6 +317,18 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
       else if (H[3] < 0x20 || H[3] > 0x7E) USED = 3;   // not part of it: parsed anew
       return STEP::DONE;
     }
+    // CSI M and three bytes: button, column, row (unless the terminal's
+    // description makes CSI M a key of its own).
+    if (B1 == '[' && N >= 3 && H[2] == 'M') {
+      if (N == 3 && EXTRA_KEY(D, H, 3, OUT)) {
+        USED = 3;
+        return STEP::DONE;
+      }
+      if (N < 6) return STEP::MORE;
+      USED = 6;
+      MOUSE_REPORT(D, OUT, H[3] - 32, H[4] - 32, H[5] - 32, true, true);
+      return STEP::DONE;
+    }
     uint8_t PREFIX = 0;
     if (B1 == '[' && I < N && H[I] >= 0x3C && H[I] <= 0x3F) PREFIX = H[I++];
     const int P0 = I;
@@ -389,6 +409,14 @@ void RESET(DECODER& D, bool UTF8) {
   D.DISCARDING = false;
   D.UTF8 = UTF8;
   D.BUTTONS = 0;
+}
+
+void TERMINAL_KEYS(DECODER& D, const char* TERM) {
+  const std::string NAME = TERM ? TERM : "";
+  if (NAME == "st" || NAME.rfind("st-", 0) == 0) {
+    D.EXTRA.push_back({"\x1b[P", 0, 83});    // Delete
+    D.EXTRA.push_back({"\x1b[4h", 0, 82});   // Insert
+  }
 }
 
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT) {

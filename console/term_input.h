@@ -2,6 +2,10 @@
 // give: bytes and the time they came in, key entries (character, BIOS scan
 // code), the Ctrl-Break and mouse reports out. Knows nothing of the tty.
 //
+// Mouse reports are read in each form a terminal may use: SGR
+// (CSI < b;x;y M/m), the older CSI M with three coordinate bytes, and
+// rxvt's decimal CSI b;x;y M.
+//
 // Escape sequences are read by their syntax (CSI, SS3, Esc + key), so a
 // sequence is always taken whole: one the decoder has no meaning for is
 // dropped, never passed on as stray characters. A lone Esc is told from the
@@ -48,6 +52,10 @@ struct DECODER {
 
 // Empties the decoder. UTF8: the terminal sends UTF-8.
 void RESET(DECODER& D, bool UTF8);
+
+// Adds the key strings of the terminal named TERM that no description
+// lists: st's Delete and Insert outside application keypad mode.
+void TERMINAL_KEYS(DECODER& D, const char* TERM);
 
 // Takes N bytes that arrived at NOW_MS; appends the events they complete.
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT);

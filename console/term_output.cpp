@@ -267,7 +267,10 @@ int REPEAT(FRAME& F, int R, int C, int LIMIT) {
   if (N < 1) return 0;
   char BUF[4];
   bool ACS;
-  const int LEN = GLYPH(F.PAGE[I * 2], WANTED(F.PAGE[I * 2 + 1], *F.C).HIDE, *F.C, BUF, ACS);
+  // Only a glyph of one byte is repeated: tmux repeats no other, and some
+  // terminals that take the sequence repeat a part of a longer one.
+  if (GLYPH(F.PAGE[I * 2], WANTED(F.PAGE[I * 2 + 1], *F.C).HIDE, *F.C, BUF, ACS) != 1) return 0;
+  const int LEN = 1;
   const std::string SEQ = "\x1b[" + std::to_string(N) + "b";
   if (int(SEQ.size()) >= N * LEN) return 0;
   F.OUT += SEQ;
@@ -354,6 +357,13 @@ void ROW_UPDATE(FRAME& F, int R) {
   }
 }
 
+// The cursor-shape sequence for shape N (0 the terminal's own, 1 block,
+// 3 underline), wrapped for a multiplexer that passes it through.
+std::string SHAPE_SEQ(const CAPS& C, char N) {
+  const std::string SEQ = std::string("\x1b[") + N + " q";
+  return C.SHAPE_PASSTHROUGH ? "\x1bP" + SEQ + "\x1b\\" : SEQ;
+}
+
 void CURSOR(FRAME& F, int COL, int ROW, uint8_t START, uint8_t END) {
   const CAPS& C = *F.C;
   SHOWN& S = *F.S;
@@ -369,7 +379,7 @@ void CURSOR(FRAME& F, int COL, int ROW, uint8_t START, uint8_t END) {
   if (S.VISIBLE != 1) F.OUT += C.CNORM;
   if (S.SHAPE != SHAPE || S.VISIBLE != 1) {
     if (C.DECSCUSR)
-      F.OUT += SHAPE == 2 ? "\x1b[1 q" : "\x1b[3 q";
+      F.OUT += SHAPE_SEQ(C, SHAPE == 2 ? '1' : '3');
     else if (SHAPE == 2)
       F.OUT += C.CVVIS;
     else if (S.VISIBLE == 1)
@@ -455,7 +465,7 @@ std::string RESTORE(const CAPS& C, SHOWN& S, int COL, int ROW) {
   if (ROW >= C.HEIGHT) ROW = C.HEIGHT - 1;
   if (COL >= C.WIDTH) COL = C.WIDTH - 1;
   OUT += CUP(ROW < 0 ? 0 : ROW, COL < 0 ? 0 : COL);
-  if (C.DECSCUSR) OUT += "\x1b[0 q";
+  if (C.DECSCUSR) OUT += SHAPE_SEQ(C, '0');
   OUT += C.CNORM;
   FORGET(S);
   return OUT;

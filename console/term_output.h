@@ -15,9 +15,10 @@ struct CAPS {
   int COLOURS = 256;             // 0 none, 8 (bright by bold), 16 or more
   bool MONO = false;             // the page is a monochrome adapter's
   bool BCE = true;               // erasing fills with the current background
-  bool REP = true;               // CSI n b repeats the last character
+  bool REP = true;               // CSI n b repeats the last character (used after single bytes only)
   bool XENL = true;              // writing the last column does not wrap yet
   bool DECSCUSR = true;          // CSI n SP q sets the cursor's shape
+  bool SHAPE_PASSTHROUGH = false;  // ... sent inside a device control string (GNU screen)
   std::string CIVIS = "\x1b[?25l", CNORM = "\x1b[?25h", CVVIS;
   std::string SMACS, RMACS;      // line-drawing set on and off
   char ACS[128] = {};            // VT100 line-drawing letter -> the terminal's character

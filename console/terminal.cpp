@@ -36,8 +36,21 @@ term_input::DECODER DECODER;
 std::vector<term_input::EVENT> EVENTS;
 
 bool MOUSE_REPORTING = false;
-const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
-const char MOUSE_OFF[] = "\x1b[?1003l\x1b[?1006l";
+// Every report mode a terminal may honour, in the order that leaves the
+// richest on: button presses (1000, all that some terminals take), drags
+// (1002), all motion (1003), then the report forms, rxvt's decimal one
+// (1015) and last the SGR one (1006), which wins where both are known.
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1015h\x1b[?1006h";
+const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// xterm's Meta (and Alt) key as an Esc prefix for the session, in place of
+// setting the eighth bit (which turns Alt-D into a typed "a" with umlaut);
+// the terminal's own setting is saved first and put back on the way out.
+const char META_ON[] = "\x1b[?1036;1039s\x1b[?1036;1039h";
+const char META_BACK[] = "\x1b[?1036;1039r";
+
+// What is sent once the terminal is taken (and again after a stop), and
+// what undoes it on every way out.
+std::string ENTER_BYTES, LEAVE_BYTES;
 
 // Bytes waiting for the next update (the bell), sent with it in one write.
 std::string PENDING;
@@ -47,6 +60,12 @@ bool RANG = false;
 
 // The real pointer's last cell, -1 before the first report.
 int POINTER_COL = -1, POINTER_ROW = -1;
+// Mouse reports not yet applied to the driver, and whether a press was
+// applied that the program has not read yet (as of which button read).
+std::vector<term_input::EVENT> MOUSE_QUEUE;
+constexpr size_t MOUSE_QUEUE_MAX = 256;
+bool PRESS_UNSEEN = false;
+uint32_t PRESS_READS_AT = 0;
 
 // Longest single block while idle: short enough that nothing waits on it.
 constexpr int IDLE_BLOCK_MS = 250;
@@ -79,6 +98,29 @@ void READ_SIZE() {
   }
 }
 
+bool STARTS(const std::string& S, const char* PREFIX) { return S.rfind(PREFIX, 0) == 0; }
+
+// Where the program runs, as far as it changes what works. TERM names a
+// description, but users often set TERM=xterm-256color inside tmux and GNU
+// screen, so the multiplexers are also told by their own variables.
+struct HOST {
+  bool SCREEN;   // GNU screen: no repeat, no back-colour erase, and it holds
+                 // a lone Esc while mouse reporting is on
+  bool TMUX;
+  bool LINUX;    // the Linux console: no mouse reports, its own cursor shapes
+};
+
+HOST FIND_HOST(const std::string& TERM) {
+  const char* STY = std::getenv("STY");
+  const char* TMUX = std::getenv("TMUX");
+  HOST H{};
+  H.TMUX = (TMUX && *TMUX) || STARTS(TERM, "tmux");
+  H.SCREEN = (STY && *STY) ? !STARTS(TERM, "tmux") : STARTS(TERM, "screen") && !H.TMUX;
+  if (H.SCREEN) H.TMUX = false;
+  H.LINUX = STARTS(TERM, "linux");
+  return H;
+}
+
 // False for a terminal whose description says it cannot place its cursor
 // (a "dumb" one): the display cannot be drawn there.
 bool READ_CAPS() {
@@ -97,12 +139,18 @@ bool READ_CAPS() {
     return true;
   }
   if (CAP("cup").empty()) return false;
+  const HOST H = FIND_HOST(NAME);
   const int COLOURS = tigetnum(const_cast<char*>("colors"));
   CAPS.COLOURS = COLOURS >= 16 ? 16 : COLOURS >= 8 ? 8 : 0;
-  CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1;
+  CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1 && !H.SCREEN;
   CAPS.XENL = tigetflag(const_cast<char*>("xenl")) == 1;
-  CAPS.REP = !CAP("rep").empty();
-  CAPS.DECSCUSR = !CAP("Ss").empty();
+  CAPS.REP = !CAP("rep").empty() && !H.SCREEN;
+  // The cursor-shape sequence is understood far more widely than
+  // descriptions announce it (tmux passes it on; screen passes it through
+  // as a device control string). The Linux console has its own shapes,
+  // in its cvvis.
+  CAPS.DECSCUSR = !H.LINUX;
+  CAPS.SHAPE_PASSTHROUGH = H.SCREEN;
   if (!CAP("civis").empty()) CAPS.CIVIS = CAP("civis");
   if (!CAP("cnorm").empty()) CAPS.CNORM = CAP("cnorm");
   CAPS.CVVIS = CAP("cvvis");
@@ -111,9 +159,25 @@ bool READ_CAPS() {
   const std::string ACSC = CAP("acsc");
   for (size_t I = 0; I + 1 < ACSC.size(); I += 2)
     if (uint8_t(ACSC[I]) < 128) CAPS.ACS[int(ACSC[I])] = ACSC[I + 1];
-  // Mouse reporting on terminals of the xterm family, which report in the
-  // SGR form; the Linux console names a mouse but has none of this.
-  MOUSE_REPORTING = !CAP("kmous").empty() && NAME.rfind("linux", 0) != 0;
+  // Mouse reporting on terminals of the xterm family; the Linux console
+  // names a mouse but has none of this, and GNU screen, while it reports,
+  // holds back a lone Esc until the next key comes.
+  MOUSE_REPORTING = !CAP("kmous").empty() && !H.LINUX && !H.SCREEN;
+  // The keypad in application mode, where terminals send the strings
+  // their descriptions name (st sends others for Delete and Insert
+  // otherwise); the second character set as line drawing, where line
+  // drawing is used.
+  ENTER_BYTES = CAP("smkx");
+  LEAVE_BYTES = CAP("rmkx");
+  if (!CAPS.UTF8 && !CAPS.SMACS.empty()) ENTER_BYTES += CAP("enacs");
+  if (!H.SCREEN && !H.TMUX && !H.LINUX) {
+    ENTER_BYTES += META_ON;
+    LEAVE_BYTES += META_BACK;
+  }
+  if (MOUSE_REPORTING) {
+    ENTER_BYTES += MOUSE_ON;
+    LEAVE_BYTES = MOUSE_OFF + LEAVE_BYTES;
+  }
   READ_SIZE();
   return true;
 }
@@ -135,6 +199,7 @@ void READ_KEYS() {
     const std::string S = CAP(K.CAP);
     if (S.size() >= 2 && S[0] == 27) DECODER.EXTRA.push_back({S, 0, K.SCAN});
   }
+  term_input::TERMINAL_KEYS(DECODER, std::getenv("TERM"));
 }
 
 void WRITE_ALL(const std::string& S);
@@ -145,8 +210,7 @@ void PREPARE_RESTORE() {
   COPY = SHOWN;
   // A write cut short by the signal may have left line drawing on.
   if (!CAPS.RMACS.empty()) COPY.ACS_ON = true;
-  std::string R = term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
-  if (MOUSE_REPORTING) R = MOUSE_OFF + R;
+  const std::string R = LEAVE_BYTES + term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
   term_signals::SET_RESTORE_BYTES(R.data(), R.size());
 }
 
@@ -192,6 +256,31 @@ void UPDATE() {
 
 bool DISPLAY_HIDDEN() { return CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS; }
 
+// Applies the mouse reports in order. A release waits while the program
+// has not yet read the buttons with the press held: terminals send a quick
+// click as press and release in one read, and the program, which samples
+// the buttons, would otherwise never see it. A long wait (the program not
+// reading the mouse at all) lets the reports through all the same.
+void APPLY_MOUSE() {
+  if (PRESS_UNSEEN && pc::MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
+  size_t I = 0;
+  for (; I < MOUSE_QUEUE.size(); ++I) {
+    const term_input::EVENT& E = MOUSE_QUEUE[I];
+    const bool RELEASES = (pc::MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
+    if (RELEASES && PRESS_UNSEEN && MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) break;
+    if (POINTER_COL >= 0) pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
+    POINTER_COL = E.COL;
+    POINTER_ROW = E.ROW;
+    const bool PRESSES = (E.BUTTONS & ~pc::MOUSE_BUTTONS & 3) != 0;
+    pc::MOUSE_SET_BUTTONS(E.BUTTONS);
+    if (PRESSES) {
+      PRESS_UNSEEN = true;
+      PRESS_READS_AT = pc::MOUSE_BUTTON_READS;
+    }
+  }
+  MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
+}
+
 // Hands what the terminal sent to the machine. While the display is hidden
 // behind the too-small notice, keys wait until it shows again, so that
 // nothing typed goes into a screen nobody can see; the mouse is not heeded
@@ -210,15 +299,17 @@ void DELIVER() {
         pc::BREAK_ARRIVED();
         break;
       case term_input::KIND::MOUSE:
-        if (POINTER_COL >= 0 && !DISPLAY_HIDDEN())
-          pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
-        POINTER_COL = E.COL;
-        POINTER_ROW = E.ROW;
-        if (!DISPLAY_HIDDEN()) pc::MOUSE_SET_BUTTONS(E.BUTTONS);
+        if (DISPLAY_HIDDEN()) {
+          POINTER_COL = E.COL;
+          POINTER_ROW = E.ROW;
+        } else {
+          MOUSE_QUEUE.push_back(E);
+        }
         break;
     }
   }
   EVENTS.swap(HELD);
+  APPLY_MOUSE();
 }
 
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and
@@ -236,7 +327,7 @@ void READ_INPUT(int TIMEOUT_MS) {
     READ_SIZE();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
-    if (MOUSE_REPORTING) PENDING += MOUSE_ON;
+    PENDING += ENTER_BYTES;
     UPDATE();
   }
   if (N > 0 && FDS[0].revents) {
@@ -277,7 +368,7 @@ bool OPEN() {
     return false;
   }
   PREPARE_RESTORE();
-  if (MOUSE_REPORTING) PENDING += MOUSE_ON;
+  PENDING += ENTER_BYTES;
   return true;
 }
 
@@ -321,7 +412,7 @@ void CLOSE(int CODE) {
   }
   // The last update and the restore go out together, in one write.
   term_output::SHOWN COPY = SHOWN;
-  if (MOUSE_REPORTING) OUT += MOUSE_OFF;
+  OUT += LEAVE_BYTES;
   OUT += term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
   term_signals::SET_RESTORE_BYTES("", 0);
   WRITE_ALL(OUT);

@@ -101,6 +101,10 @@ TEST(TermInput, RealSequencesGiveBiosKeys) {
       {"sequence broken off by a new one", "\x1b[1;\x1b[A", "0/72"},
       {"Alt-[ alone, after the timeout", "\x1b[", "0/26"},
       {"stray UTF-8 continuation dropped", "\x80z", "122/44"},
+      {"st Delete Insert, application keypad", "\x1b[3~\x1b[2~", "0/83 0/82"},
+      {"xterm Alt-d with meta sending Esc", "\x1b" "d", "0/32"},
+      {"xterm Alt-d as an 8-bit meta is a plain a-umlaut", "\xc3\xa4", "132/0"},
+      {"bare CSI P elsewhere is F1", "\x1b[P", "0/59"},
   };
   for (const CASE& C : CASES) EXPECT_EQ(KEYS(DECODE(C.BYTES)), C.KEYS) << C.LABEL;
 }
@@ -149,8 +153,38 @@ TEST(TermInput, SgrMouseReportsCellAndButtons) {
       {"both held", "\x1b[<0;5;5M\x1b[<2;5;5M", "M4,4b1 M4,4b3"},
       {"wheel holds nothing", "\x1b[<64;3;3M", "M2,2b0"},
       {"middle button is no button", "\x1b[<1;3;3M", "M2,2b0"},
+      {"click in one read", "\x1b[<0;7;3M\x1b[<0;7;3m", "M6,2b1 M6,2b0"},
   };
   for (const CASE& C : CASES) EXPECT_EQ(KEYS(DECODE(C.BYTES)), C.KEYS) << C.LABEL;
+}
+
+// Terminals that honour the motion modes but not the SGR form report in
+// the older forms: CSI M with three bytes (value + 32), and rxvt's decimal
+// CSI b;x;y M. A release there does not say which button.
+TEST(TermInput, OlderMouseReportsAreMouseNeverKeys) {
+  const CASE CASES[] = {
+      {"CSI M left press and release", "\x1b[M\x20\x21\x21\x1b[M\x23\x21\x21", "M0,0b1 M0,0b0"},
+      {"CSI M right press at column 40 row 13", "\x1b[M\x22\x48\x2d", "M39,12b2"},
+      {"CSI M motion with nothing held", "\x1b[M\x43\x2a\x25", "M9,4b0"},
+      {"CSI M drag with the left held", "\x1b[M\x20\x21\x21\x1b[M\x40\x22\x21", "M0,0b1 M1,0b1"},
+      {"CSI M past column 95 (a byte above 127)", "\x1b[M\x23\xa1\x21", "M128,0b0"},
+      {"rxvt left press and release", "\x1b[32;10;5M\x1b[35;10;5M", "M9,4b1 M9,4b0"},
+      {"rxvt motion", "\x1b[67;3;4M", "M2,3b0"},
+      {"CSI M, then a key", "\x1b[M\x20\x21\x21" "7", "M0,0b1 55/8"},
+  };
+  for (const CASE& C : CASES) EXPECT_EQ(KEYS(DECODE(C.BYTES)), C.KEYS) << C.LABEL;
+}
+
+// st sends these outside application keypad mode (which the program asks
+// for, but a user's setting may keep off).
+TEST(TermInput, StDeleteAndInsertOutsideApplicationKeypad) {
+  term_input::DECODER D;
+  term_input::RESET(D, true);
+  term_input::TERMINAL_KEYS(D, "st-256color");
+  std::vector<EVENT> OUT;
+  const std::string S = "\x1b[P\x1b[4h\x1b[3~";
+  term_input::FEED(D, reinterpret_cast<const uint8_t*>(S.data()), S.size(), 0, OUT);
+  EXPECT_EQ(KEYS(OUT), "0/83 0/82 0/83");
 }
 
 TEST(TermInput, TerminalDescriptionNamesOddKeys) {
