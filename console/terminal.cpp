@@ -108,6 +108,7 @@ struct HOST {
                  // a lone Esc while mouse reporting is on
   bool TMUX;
   bool LINUX;    // the Linux console: no mouse reports, its own cursor shapes
+  bool RXVT;     // rxvt-unicode, which repeats nothing, whatever TERM says
 };
 
 HOST FIND_HOST(const std::string& TERM) {
@@ -118,6 +119,8 @@ HOST FIND_HOST(const std::string& TERM) {
   H.SCREEN = (STY && *STY) ? !STARTS(TERM, "tmux") : STARTS(TERM, "screen") && !H.TMUX;
   if (H.SCREEN) H.TMUX = false;
   H.LINUX = STARTS(TERM, "linux");
+  const char* COLORTERM = std::getenv("COLORTERM");
+  H.RXVT = STARTS(TERM, "rxvt") || (COLORTERM && STARTS(COLORTERM, "rxvt"));
   return H;
 }
 
@@ -144,7 +147,7 @@ bool READ_CAPS() {
   CAPS.COLOURS = COLOURS >= 16 ? 16 : COLOURS >= 8 ? 8 : 0;
   CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1 && !H.SCREEN;
   CAPS.XENL = tigetflag(const_cast<char*>("xenl")) == 1;
-  CAPS.REP = !CAP("rep").empty() && !H.SCREEN;
+  CAPS.REP = !CAP("rep").empty() && !H.SCREEN && !H.RXVT;
   // The cursor-shape sequence is understood far more widely than
   // descriptions announce it (tmux passes it on; screen passes it through
   // as a device control string). The Linux console has its own shapes,
