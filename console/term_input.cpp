@@ -257,6 +257,8 @@ void SS3(std::vector<EVENT>& OUT, const uint8_t* P, int N, uint8_t FINAL) {
 bool IS_PARAM(uint8_t B) { return B >= 0x30 && B <= 0x3F; }
 bool IS_INTERMEDIATE(uint8_t B) { return B >= 0x20 && B <= 0x2F; }
 bool IS_FINAL(uint8_t B) { return B >= 0x40 && B <= 0x7E; }
+// After Esc: OSC, DCS, APC, PM and SOS, the control strings.
+bool STARTS_STRING(uint8_t B) { return B == ']' || B == 'P' || B == '_' || B == '^' || B == 'X'; }
 
 // A complete sequence the terminal's description names.
 bool EXTRA_KEY(const DECODER& D, const uint8_t* P, int N, std::vector<EVENT>& OUT) {
@@ -351,6 +353,14 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
       SS3(OUT, H + P0, P1 - P0, F);
     return STEP::DONE;
   }
+  if (STARTS_STRING(B1)) {
+    // A control string, or Alt with that character: told by whether
+    // anything follows before the timeout.
+    if (N < 3) return STEP::MORE;
+    USED = 2;
+    D.SKIPPING = SKIP::STRING;
+    return STEP::DONE;
+  }
   USED = 2;
   if (B1 >= 0x20 && B1 <= 0x7E) {
     ALT_CHARACTER(OUT, B1);
@@ -374,17 +384,42 @@ void DROP_FRONT(DECODER& D, int USED) {
   D.LENGTH -= USED;
 }
 
-void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
-  if (D.DISCARDING) {
-    // The rest of an overlong sequence: up to its final byte. A control
-    // byte or Esc ends it too and is read for itself.
-    if (IS_FINAL(B)) {
-      D.DISCARDING = false;
-      return;
-    }
-    if (B >= 0x20 && B < 0x7F) return;
-    D.DISCARDING = false;
+void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT);
+
+// A byte while skipping; true when the skip took it.
+bool SKIPPED(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
+  if (NOW >= D.SINCE_MS + ESC_TIMEOUT_MS || B == 3) {   // given up, or Ctrl-C breaks in
+    D.SKIPPING = SKIP::NONE;
+    return false;
   }
+  switch (D.SKIPPING) {
+    case SKIP::SEQUENCE:
+      // Up to the final byte; a control byte or Esc ends it too and is
+      // read for itself.
+      if (IS_FINAL(B)) {
+        D.SKIPPING = SKIP::NONE;
+        return true;
+      }
+      if (B >= 0x20 && B < 0x7F) return true;
+      D.SKIPPING = SKIP::NONE;
+      return false;
+    case SKIP::STRING:
+      if (B == 7 || B == 0x18 || B == 0x1A) D.SKIPPING = SKIP::NONE;   // BEL ends it, CAN and SUB cancel it
+      else if (B == 27) D.SKIPPING = SKIP::STRING_ESC;
+      return true;
+    case SKIP::STRING_ESC:
+      D.SKIPPING = SKIP::NONE;
+      if (B == '\\') return true;   // ST
+      TAKE(D, 27, NOW, OUT);        // an Esc that began something else
+      return false;
+    case SKIP::NONE:
+      break;
+  }
+  return false;
+}
+
+void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
+  if (D.SKIPPING != SKIP::NONE && SKIPPED(D, B, NOW, OUT)) return;
   if (D.LENGTH == 0) D.SINCE_MS = NOW;
   D.HELD[D.LENGTH++] = B;
   while (D.LENGTH > 0) {
@@ -392,12 +427,22 @@ void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
     if (PARSE(D, OUT, USED) == STEP::MORE) {
       if (D.LENGTH == MAX_SEQUENCE) {
         D.LENGTH = 0;
-        D.DISCARDING = true;
+        D.SKIPPING = SKIP::SEQUENCE;
       }
       return;
     }
     DROP_FRONT(D, USED);
     D.SINCE_MS = NOW;
+    if (D.SKIPPING != SKIP::NONE && D.LENGTH > 0) {
+      // A control string began: what was held after its start is its
+      // content, skipped as it comes.
+      uint8_t REST[MAX_SEQUENCE];
+      const int N = D.LENGTH;
+      std::memcpy(REST, D.HELD, size_t(N));
+      D.LENGTH = 0;
+      for (int I = 0; I < N; ++I) TAKE(D, REST[I], NOW, OUT);
+      return;
+    }
   }
 }
 
@@ -406,7 +451,7 @@ void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
 void RESET(DECODER& D, bool UTF8) {
   D.LENGTH = 0;
   D.SINCE_MS = 0;
-  D.DISCARDING = false;
+  D.SKIPPING = SKIP::NONE;
   D.UTF8 = UTF8;
   D.BUTTONS = 0;
 }
@@ -424,18 +469,20 @@ void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vect
 }
 
 void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
-  if (D.LENGTH == 0 || NOW_MS < D.SINCE_MS + ESC_TIMEOUT_MS) return;
+  if (NOW_MS < D.SINCE_MS + ESC_TIMEOUT_MS) return;
+  D.SKIPPING = SKIP::NONE;
+  if (D.LENGTH == 0) return;
   if (D.HELD[0] == 27) {
     if (D.LENGTH == 1)
       PUSH_KEY(OUT, 27, 1);
-    else if (D.LENGTH == 2 && (D.HELD[1] == '[' || D.HELD[1] == 'O'))
-      ALT_CHARACTER(OUT, D.HELD[1]);   // Alt-[ or Alt-O typed, not a sequence
+    else if (D.LENGTH == 2 && (D.HELD[1] == '[' || D.HELD[1] == 'O' || STARTS_STRING(D.HELD[1])))
+      ALT_CHARACTER(OUT, D.HELD[1]);   // Alt with that character typed, not a sequence
   }
   D.LENGTH = 0;   // anything else held this long is a broken sequence
 }
 
 int MS_TO_TIMEOUT(const DECODER& D, uint64_t NOW_MS) {
-  if (D.LENGTH == 0) return -1;
+  if (D.LENGTH == 0 && D.SKIPPING == SKIP::NONE) return -1;
   const uint64_t DUE = D.SINCE_MS + ESC_TIMEOUT_MS;
   return NOW_MS >= DUE ? 0 : int(DUE - NOW_MS);
 }

@@ -1,5 +1,6 @@
 // Bytes in, events out: the terminal input decoder must never crash, hang or
-// give an event outside what a PC keyboard and mouse can give. The first
+// give an event outside what a PC keyboard and mouse can give, and whatever
+// came, a digit typed after a pause comes through as that digit. The first
 // input byte picks UTF-8 or not and splits the rest into reads at times.
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
     term_input::TIME_PASSED(D, NOW, OUT);
     I += N;
   }
-  term_input::TIME_PASSED(D, NOW + term_input::ESC_TIMEOUT_MS, OUT);
+  NOW += term_input::ESC_TIMEOUT_MS;
+  term_input::TIME_PASSED(D, NOW, OUT);
   if (D.LENGTH != 0) std::abort();   // the timeout settles everything held
+  const uint8_t DIGIT = '5';
+  term_input::FEED(D, &DIGIT, 1, NOW, OUT);
+  if (OUT.empty() || OUT.back().KIND_OF != term_input::KIND::KEY || OUT.back().CH != '5') std::abort();
   for (const term_input::EVENT& E : OUT) {
     switch (E.KIND_OF) {
       case term_input::KIND::KEY:

@@ -137,6 +137,65 @@ TEST(TermInput, SequenceSplitAcrossReadsIsJoined) {
 
 TEST(TermInput, BrokenSequenceIsDroppedAtTheTimeout) { EXPECT_EQ(KEYS(DECODE("\x1b[1;5")), ""); }
 
+// Input a terminal or a hostile program's output may produce, then the
+// digit 5: the hostile part gives no key (or only what it says), and the
+// digit always comes through, in the same read or after a pause.
+TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
+  struct HOSTILE {
+    const char* LABEL;
+    std::string BYTES;
+    bool PAUSE;   // the 5 comes after the timeout, not in the same read
+    const char* KEYS;
+  };
+  const std::string DIGITS(100000, '7');
+  const std::string HUGE_OSC = "\x1b]52;c;" + std::string(1 << 20, 'A') + "\x07";
+  const HOSTILE CASES[] = {
+      {"OSC to BEL", "\x1b]52;c;1234\x07", false, "53/6"},
+      {"OSC to ST", "\x1b]0;title\x1b\\", false, "53/6"},
+      {"DCS reply", "\x1bP1$r0m\x1b\\", false, "53/6"},
+      {"APC reply", "\x1b_Gi=1;OK\x1b\\", false, "53/6"},
+      {"PM", "\x1b^note\x1b\\", false, "53/6"},
+      {"SOS", "\x1bXtext\x1b\\", false, "53/6"},
+      {"OSC cancelled by CAN", "\x1b]52;c;12\x18", false, "53/6"},
+      {"OSC cancelled by SUB", "\x1b]52;c;12\x1a", false, "53/6"},
+      {"OSC cut short by a key sequence", "\x1b]52;c;12\x1b[A", false, "0/72 53/6"},
+      {"OSC of a megabyte", HUGE_OSC, false, "53/6"},
+      {"unterminated OSC, then a pause", "\x1b]52;c;1234", true, "53/6"},
+      {"Ctrl-C inside a string breaks in", "\x1b]52;c;\x03", true, "BREAK 53/6"},
+      {"CSI with 100,000 digits, then a pause", "\x1b[" + DIGITS, true, "53/6"},
+      {"overlong CSI ended by its final byte", "\x1b[" + DIGITS + "A", false, "53/6"},
+      {"8-bit CSI (UTF-8) is no sequence", "\xc2\x9b" "A", false, "65/30 53/6"},
+      {"8-bit OSC (UTF-8) is no string", "\xc2\x9d" "1", false, "49/2 53/6"},
+      {"Alt-P typed alone is no DCS", "\x1bP", true, "0/25 53/6"},
+      {"Alt-] typed alone is no OSC", "\x1b]", true, "0/27 53/6"},
+  };
+  for (const HOSTILE& C : CASES) {
+    term_input::DECODER D;
+    term_input::RESET(D, true);
+    std::vector<EVENT> OUT;
+    uint64_t NOW = 1000;
+    term_input::FEED(D, reinterpret_cast<const uint8_t*>(C.BYTES.data()), C.BYTES.size(), NOW, OUT);
+    if (C.PAUSE) {
+      NOW += term_input::ESC_TIMEOUT_MS;
+      term_input::TIME_PASSED(D, NOW, OUT);
+    }
+    const uint8_t FIVE = '5';
+    term_input::FEED(D, &FIVE, 1, NOW, OUT);
+    term_input::TIME_PASSED(D, NOW + 1000, OUT);
+    EXPECT_EQ(KEYS(OUT), C.KEYS) << C.LABEL;
+  }
+}
+
+// In a terminal without UTF-8 the C1 bytes are as inert.
+TEST(TermInput, EightBitC1IsNoSequenceInLatin1) {
+  term_input::DECODER D;
+  term_input::RESET(D, false);
+  std::vector<EVENT> OUT;
+  const std::string S = "\x9b" "A\x9d" "1\x07";
+  term_input::FEED(D, reinterpret_cast<const uint8_t*>(S.data()), S.size(), 0, OUT);
+  EXPECT_EQ(KEYS(OUT), "65/30 49/2 7/34");
+}
+
 TEST(TermInput, OverlongSequenceIsDroppedToItsEnd) {
   std::string S = "\x1b[";
   for (int I = 0; I < 200; ++I) S += "1;";
