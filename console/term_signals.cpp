@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +63,33 @@ void WAKE(int) { TELL(WAKE_RESIZE); }
 // to the machine.
 void INTERRUPT(int) { TELL(WAKE_INTERRUPT); }
 
-// A terminating or crash signal: the terminal put back, then the signal's
-// own action, so that the process ends as the signal would end it.
-void LEAVE(int SIG) { END_BY(SIG); }
+// The handlers found in place of the ones installed here, called on: the
+// library may run inside a program that has its own.
+struct sigaction PREVIOUS[NSIG];
+
+bool HAS_HANDLER(const struct sigaction& A) {
+  if (A.sa_flags & SA_SIGINFO) return A.sa_sigaction != nullptr;
+  return A.sa_handler != SIG_DFL && A.sa_handler != SIG_IGN;
+}
+
+bool IS_CRASH(int SIG) {
+  return SIG == SIGSEGV || SIG == SIGBUS || SIG == SIGFPE || SIG == SIGILL || SIG == SIGABRT || SIG == SIGTRAP ||
+         SIG == SIGSYS;
+}
+
+// A signal whose default action ends the process: the terminal put back,
+// then the signal's own action, so that the process ends as the signal
+// would end it. Where a handler was installed before, it is called instead
+// (after the terminal is put back, for a crash, which it will not survive).
+void LEAVE(int SIG, siginfo_t* INFO, void* CONTEXT) {
+  const struct sigaction& OLD = PREVIOUS[SIG];
+  if (!HAS_HANDLER(OLD)) END_BY(SIG);
+  if (IS_CRASH(SIG)) GIVE_BACK();
+  if (OLD.sa_flags & SA_SIGINFO)
+    OLD.sa_sigaction(SIG, INFO, CONTEXT);
+  else
+    OLD.sa_handler(SIG);
+}
 
 void AT_EXIT() { GIVE_BACK(); }
 
@@ -75,6 +100,7 @@ void STOP(int) {
   const int SAVED = errno;
   if (TAKEN && !GIVEN_BACK) {
     const int NOW = RESTORE_CURRENT;
+    std::atomic_signal_fence(std::memory_order_acquire);
     WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
     tcsetattr(0, TCSANOW, &KEPT);
   }
@@ -90,6 +116,29 @@ void ON(int SIG, void (*HANDLER)(int), int FLAGS) {
   sigemptyset(&A.sa_mask);
   A.sa_flags = FLAGS;
   sigaction(SIG, &A, nullptr);
+}
+
+// Every signal whose default action ends the process, but the interrupt
+// (Ctrl-Break) and the broken pipe (a write error, read as a hang-up).
+// One that was being ignored stays ignored.
+void ON_TERMINATING() {
+  for (int SIG = 1; SIG < NSIG; ++SIG) {
+    switch (SIG) {
+      case SIGKILL: case SIGSTOP: case SIGINT: case SIGPIPE:
+      case SIGCHLD: case SIGURG: case SIGWINCH: case SIGCONT:
+      case SIGTSTP: case SIGTTIN: case SIGTTOU:
+        continue;
+      default:
+        break;
+    }
+    struct sigaction A {};
+    A.sa_sigaction = LEAVE;
+    sigemptyset(&A.sa_mask);
+    A.sa_flags = SA_SIGINFO;
+    if (sigaction(SIG, &A, &PREVIOUS[SIG]) != 0) continue;   // numbers the C library keeps for itself
+    if (!(PREVIOUS[SIG].sa_flags & SA_SIGINFO) && PREVIOUS[SIG].sa_handler == SIG_IGN)
+      sigaction(SIG, &PREVIOUS[SIG], nullptr);
+  }
 }
 
 }  // namespace
@@ -116,7 +165,7 @@ bool TAKE() {
     }
   }
   std::atexit(AT_EXIT);
-  for (int SIG : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) ON(SIG, LEAVE, 0);
+  ON_TERMINATING();
   ON(SIGINT, INTERRUPT, SA_RESTART);
   ON(SIGWINCH, WAKE, SA_RESTART);
   ON(SIGCONT, WAKE, SA_RESTART);
@@ -143,6 +192,8 @@ void SET_RESTORE_BYTES(const char* BYTES, size_t N) {
   if (N > sizeof RESTORE_BYTES[NEXT]) N = sizeof RESTORE_BYTES[NEXT];
   std::memcpy(RESTORE_BYTES[NEXT], BYTES, N);
   RESTORE_LENGTH[NEXT] = N;
+  // The bytes are in place before a handler can find them in use.
+  std::atomic_signal_fence(std::memory_order_release);
   RESTORE_CURRENT = NEXT;
 }
 
@@ -150,7 +201,10 @@ void GIVE_BACK() {
   if (!TAKEN || GIVEN_BACK) return;
   GIVEN_BACK = 1;
   const int NOW = RESTORE_CURRENT;
+  std::atomic_signal_fence(std::memory_order_acquire);
   WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
+  // What was typed and not read goes with the program, not to the shell.
+  tcflush(0, TCIFLUSH);
   tcsetattr(0, TCSANOW, &KEPT);
 }
 
