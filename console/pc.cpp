@@ -312,6 +312,8 @@ void KEYS_FLUSH() {
 
 int KEYS_QUEUED() { return KEY_COUNT; }
 
+int KEYS_ROOM() { return KEY_CAPACITY - KEY_COUNT; }
+
 void BREAK_ARRIVED() {
   BREAK_PENDING = true;
   KEY_ARRIVED(0, 0);

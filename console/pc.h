@@ -92,6 +92,7 @@ uint8_t SCAN_OF_CHARACTER(uint8_t CH);
 bool KEY_TAKE(uint8_t& CH, uint8_t& SCAN);   // false when empty (no poll)
 void KEYS_FLUSH();
 int KEYS_QUEUED();
+int KEYS_ROOM();                     // entries the buffer can still take
 
 // Ctrl-Break: set by the front end; the console acts on it. Like the PC
 // BIOS, it also puts an empty entry (0, 0) into the buffer so that a program

@@ -52,6 +52,13 @@ const char META_BACK[] = "\x1b[?1036;1039r";
 // what undoes it on every way out.
 std::string ENTER_BYTES, LEAVE_BYTES;
 
+// Bytes read from the terminal and not yet decoded (from UNREAD_FROM on),
+// when the key buffer has no room for them; read at LAST_READ_MS.
+std::string UNREAD;
+size_t UNREAD_FROM = 0;
+uint64_t LAST_READ_MS = 0;
+constexpr size_t UNREAD_MAX = size_t(1) << 18;
+
 // Bytes waiting for the next update (the bell), sent with it in one write.
 std::string PENDING;
 bool TOO_SMALL_SHOWN = false;
@@ -315,12 +322,53 @@ void DELIVER() {
   APPLY_MOUSE();
 }
 
+// Decodes as much of what was read as the key buffer has room for: each
+// byte gives at most one key, and what the decoder holds at most one each.
+void DECODE_WHAT_FITS() {
+  const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
+  const size_t WAITING = UNREAD.size() - UNREAD_FROM;
+  if (ROOM <= 0 || WAITING == 0) return;
+  const size_t N = WAITING < size_t(ROOM) ? WAITING : size_t(ROOM);
+  term_input::FEED(DECODER, reinterpret_cast<const uint8_t*>(UNREAD.data()) + UNREAD_FROM, N, LAST_READ_MS, EVENTS);
+  UNREAD_FROM += N;
+  if (UNREAD_FROM == UNREAD.size()) {
+    UNREAD.clear();
+    UNREAD_FROM = 0;
+  } else if (UNREAD_FROM >= UNREAD_MAX / 2) {
+    UNREAD.erase(0, UNREAD_FROM);
+    UNREAD_FROM = 0;
+  }
+}
+
+// Reads what the terminal sent, as much as there is room for. Ctrl-C is
+// taken out at once, ahead of anything still waiting to be decoded, so
+// that it acts even behind a long paste.
+void READ_TERMINAL() {
+  uint8_t BUF[4096];
+  size_t WANT = UNREAD_MAX - UNREAD.size();
+  if (WANT > sizeof BUF) WANT = sizeof BUF;
+  const ssize_t R = read(0, BUF, WANT);
+  if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
+  if (R <= 0) return;
+  LAST_READ_MS = NOW_MS();
+  for (ssize_t I = 0; I < R; ++I) {
+    if (BUF[I] == 3)
+      pc::BREAK_ARRIVED();
+    else
+      UNREAD += char(BUF[I]);
+  }
+}
+
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and
 // hands it to the machine.
 void READ_INPUT(int TIMEOUT_MS) {
+  DECODE_WHAT_FITS();
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
-  pollfd FDS[2] = {{0, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
+  // While what was read waits for room, the terminal is not read: the
+  // rest stays in its input queue.
+  const bool ROOM = UNREAD.size() < UNREAD_MAX;
+  pollfd FDS[2] = {{ROOM ? 0 : -1, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
   const int N = poll(FDS, 2, TIMEOUT_MS);
   const term_signals::WOKEN WOKE =
       N > 0 && (FDS[1].revents & POLLIN) ? term_signals::TAKE_WAKE() : term_signals::WOKEN{false, 0};
@@ -333,13 +381,11 @@ void READ_INPUT(int TIMEOUT_MS) {
     PENDING += ENTER_BYTES;
     UPDATE();
   }
-  if (N > 0 && FDS[0].revents) {
-    uint8_t BUF[4096];
-    const ssize_t R = read(0, BUF, sizeof BUF);
-    if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
-    if (R > 0) term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
-  }
-  term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
+  if (N > 0 && FDS[0].revents) READ_TERMINAL();
+  DECODE_WHAT_FITS();
+  // A sequence whose rest has been read is not stalled, however long it
+  // waits for room.
+  if (UNREAD.size() == UNREAD_FROM) term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
   DELIVER();
   // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
   // acts on a break only at its next key read or console write; a second
