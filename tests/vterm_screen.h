@@ -285,6 +285,19 @@ inline int MODE_RESTORES(const TERMINAL& T) { return T.S->MODE_RESTORES; }
 // What the terminal sent back so far: answers to queries, mouse reports.
 inline const std::string& REPLIES(const TERMINAL& T) { return T.S->REPLIES; }
 
+// What the terminal sends for a click of the left button at ROW, COL: the
+// press and the release in the form the program asked for (X10, or SGR
+// after CSI ? 1006 h ...), nothing while mouse reporting is off (libvterm
+// leaves that check to the program around it).
+inline std::string CLICK(TERMINAL& T, int ROW, int COL) {
+  if (T.S->MOUSE_MODE == MOUSE_NONE) return "";
+  const size_t FROM = T.S->REPLIES.size();
+  vterm_mouse_move(T.S->VT, ROW, COL, VTERM_MOD_NONE);
+  vterm_mouse_button(T.S->VT, 1, true, VTERM_MOD_NONE);
+  vterm_mouse_button(T.S->VT, 1, false, VTERM_MOD_NONE);
+  return T.S->REPLIES.substr(FROM);
+}
+
 // The rendition new text gets is the terminal's default: no attribute, the
 // default colours.
 inline bool PEN_PLAIN(const TERMINAL& T) {
