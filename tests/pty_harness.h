@@ -236,7 +236,8 @@ inline bool SHOWS_SPLASH(RUN& R) {
 
 // Everything the program turned on is off again at the end of its output:
 // the cursor shown in the terminal's own shape, the default rendition, no
-// mouse reporting, the normal screen.
+// mouse reporting, the normal screen, the keys' normal forms, the private
+// modes it saved.
 inline void EXPECT_PUT_BACK(RUN& R) {
   const vterm_screen::CURSOR C = vterm_screen::GET_CURSOR(R.SHOWN);
   EXPECT_TRUE(C.VISIBLE) << "cursor not shown again";
@@ -249,6 +250,11 @@ inline void EXPECT_PUT_BACK(RUN& R) {
   EXPECT_NE(TAIL.find("\x1b[0 q"), std::string::npos) << "cursor shape not given back to the terminal";
   EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_NONE) << "mouse reporting left on";
   EXPECT_EQ(R.OUT.find("\x1b[?1049h"), std::string::npos) << "alternate screen used";
+  // The cursor keys and the keypad send their normal forms again.
+  EXPECT_EQ(vterm_screen::KEY(R.SHOWN, VTERM_KEY_UP), "\x1b[A") << "cursor keys left in application mode";
+  EXPECT_EQ(vterm_screen::KEY(R.SHOWN, VTERM_KEY_KP_1), "1") << "keypad left in application mode";
+  // Each of xterm's saves of its private modes is restored.
+  EXPECT_EQ(vterm_screen::MODE_RESTORES(R.SHOWN), vterm_screen::MODE_SAVES(R.SHOWN));
 }
 
 }  // namespace pty_harness
