@@ -287,8 +287,9 @@ inline const std::string& REPLIES(const TERMINAL& T) { return T.S->REPLIES; }
 
 // What the terminal sends for a click of the left button at ROW, COL: the
 // press and the release in the form the program asked for (X10, or SGR
-// after CSI ? 1006 h ...), nothing while mouse reporting is off (libvterm
-// leaves that check to the program around it).
+// after CSI ? 1006 h ...), after a motion report where every motion is
+// reported and the pointer was elsewhere; nothing while mouse reporting is
+// off (libvterm leaves that check to the program around it).
 inline std::string CLICK(TERMINAL& T, int ROW, int COL) {
   if (T.S->MOUSE_MODE == MOUSE_NONE) return "";
   const size_t FROM = T.S->REPLIES.size();
