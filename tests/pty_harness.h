@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "tests/vterm_screen.h"
 
@@ -234,6 +233,17 @@ inline bool SHOWS_SPLASH(RUN& R) {
   return false;
 }
 
+// The last cursor shape the program set (CSI n SP q), or "".
+inline std::string LAST_SHAPE_SET(const std::string& OUT) {
+  std::string LAST;
+  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
+    size_t J = I + 2;
+    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
+    if (OUT.compare(J, 2, " q") == 0) LAST = OUT.substr(I, J + 2 - I);
+  }
+  return LAST;
+}
+
 // Everything the program turned on is off again at the end of its output:
 // the cursor shown in the terminal's own shape, the default rendition, no
 // mouse reporting, the normal screen, the keys' normal forms, the private
@@ -246,8 +256,7 @@ inline void EXPECT_PUT_BACK(RUN& R) {
   // libvterm shows as its default, a block; the 0 itself is what says "the
   // terminal's own", so the bytes are looked at too.
   EXPECT_EQ(C.SHAPE, vterm_screen::BLOCK) << "cursor shape not reset";
-  const std::string TAIL = R.OUT.substr(R.OUT.size() > 80 ? R.OUT.size() - 80 : 0);
-  EXPECT_NE(TAIL.find("\x1b[0 q"), std::string::npos) << "cursor shape not given back to the terminal";
+  EXPECT_EQ(LAST_SHAPE_SET(R.OUT), "\x1b[0 q") << "cursor shape not given back to the terminal";
   EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_NONE) << "mouse reporting left on";
   EXPECT_EQ(R.OUT.find("\x1b[?1049h"), std::string::npos) << "alternate screen used";
   // The cursor keys and the keypad send their normal forms again.
