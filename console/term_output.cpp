@@ -39,6 +39,9 @@ REND WANTED(uint8_t ATTR, const CAPS& C) {
     return W;
   }
   W.BG = int8_t(BG);
+  // A glyph in its own background colour shows only the background (the
+  // window shadows are black blocks on black): it is drawn as a blank.
+  W.HIDE = FG == BG;
   if (C.COLOURS >= 16) {
     W.FG = int8_t(FG);
   } else {

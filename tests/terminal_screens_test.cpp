@@ -55,6 +55,9 @@ LOOK LOOK_OF(uint8_t CODE, uint8_t ATTR) {
   L.FG = PC_TO_ANSI[ATTR & 7] + (ATTR & 8 ? 8 : 0);
   L.BG = PC_TO_ANSI[(ATTR >> 4) & 7];
   L.BLINK = ATTR & 0x80;
+  // A glyph in its background's colour (the black shadow blocks) shows
+  // only the background.
+  if ((ATTR & 15) == ((ATTR >> 4) & 7)) L.GLYPH = " ";
   L.BLANK = L.GLYPH == " ";
   return L;
 }
