@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/vterm_screen.h"
 
@@ -52,6 +54,8 @@ struct OPTIONS {
   const char* TERM = "xterm-256color";   // null: TERM unset
   bool NONBLOCKING = false;              // the terminal's file opened non-blocking
   int STDOUT_FD = -1;                    // standard output on this file in place of the terminal
+  const char* LANG = "C.UTF-8";
+  std::vector<std::pair<std::string, std::string>> ENV;   // more variables, set as given
 };
 
 struct RUN {
@@ -100,9 +104,11 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
     setrlimit(RLIMIT_CORE, &NO_CORE);
     if (O.TERM) setenv("TERM", O.TERM, 1);
     else unsetenv("TERM");
-    setenv("LANG", "C.UTF-8", 1);
+    setenv("LANG", O.LANG, 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
+    for (const char* MULTIPLEXER : {"TMUX", "STY", "COLORTERM"}) unsetenv(MULTIPLEXER);
+    for (const auto& [NAME, VALUE] : O.ENV) setenv(NAME.c_str(), VALUE.c_str(), 1);
     execl(BINARY(), BINARY(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -1,0 +1,188 @@
+// The program on a pseudo-terminal as different terminals see it: which
+// modes it sets and puts back for each kind (told by TERM and by what tmux,
+// GNU screen and rxvt put in the environment), and the key and mouse
+// strings that particular terminals send.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/pty_harness.h"
+
+namespace {
+
+using namespace pty_harness;
+
+const char MOUSE_ON[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1015h\x1b[?1006h";
+const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+const char META_ON[] = "\x1b[?1036;1039s\x1b[?1036;1039h";
+const char META_BACK[] = "\x1b[?1036;1039r";
+const char KEYPAD_ON[] = "\x1b=";    // of the description's smkx and rmkx, the keypad part
+const char KEYPAD_OFF[] = "\x1b>";
+
+// Leads a started run past the splash and title to the period question.
+bool AT_PERIOD_QUESTION(RUN& R) {
+  SEND(R, "x");
+  if (!UNTIL_SHOWN(R, "For the working stiff", 5000)) return false;
+  SETTLE(R, 60);
+  SEND(R, "x");
+  if (!UNTIL_SHOWN(R, "1 Week or 2 Weeks?", 5000)) return false;
+  SETTLE(R, 80);
+  return true;
+}
+
+// The digits in the field under the question on the screen.
+std::string FIELD(RUN& R) {
+  const int Q = FIND_ROW(R.SHOWN, "1 Week or 2 Weeks?");
+  if (Q < 0) return "<no question>";
+  std::string DIGITS;
+  for (char C : ROW_TEXT(R.SHOWN, Q + 3))
+    if (C >= '0' && C <= '9') DIGITS += C;
+  return DIGITS;
+}
+
+bool HAS(const std::string& OUT, const std::string& WHAT) { return OUT.find(WHAT) != std::string::npos; }
+
+// A repeat (CSI n b) anywhere in OUT.
+bool HAS_REPEAT(const std::string& OUT) {
+  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
+    size_t J = I + 2;
+    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
+    if (J > I + 2 && J < OUT.size() && OUT[J] == 'b') return true;
+  }
+  return false;
+}
+
+struct KIND {
+  const char* LABEL;
+  const char* TERM;
+  std::vector<std::pair<std::string, std::string>> ENV;
+  const char* LANG;
+  bool MOUSE, META, KEYPAD;
+  bool REPEAT;                // a repeat may be sent (else none may)
+  const char* INSERT_SHAPE;   // what Ins sends for the taller cursor
+  const char* ALSO;           // more that must be sent, or ""
+};
+
+// What the program asks of each kind of terminal: mouse reporting in every
+// mode a terminal may honour (none inside GNU screen, which then holds a
+// lone Esc back, nor on the Linux console); xterm's meta as an Esc prefix
+// (not inside a multiplexer, which sends its own); the keypad in
+// application mode; the repeat where it works; the cursor shape beyond
+// what descriptions announce; line drawing enabled where it is used.
+const KIND KINDS[] = {
+    {"xterm-256color", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", ""},
+    {"xterm (8 colours)", "xterm", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", ""},
+    {"GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true, false,
+     "\x1bP\x1b[1 q\x1b\\", ""},
+    {"GNU screen with TERM=xterm-256color", "xterm-256color", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false,
+     true, false, "\x1bP\x1b[1 q\x1b\\", ""},
+    {"screen-256color without STY (over ssh)", "screen-256color", {}, "C.UTF-8", false, false, true, false,
+     "\x1bP\x1b[1 q\x1b\\", ""},
+    {"tmux with screen-256color", "screen-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C.UTF-8", true,
+     false, true, false, "\x1b[1 q", ""},
+    {"tmux-256color, no UTF-8", "tmux-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C", true, false, true,
+     true, "\x1b[1 q", "\x1b(B\x1b)0"},
+    {"rxvt-unicode", "rxvt-unicode-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true, true, true, false,
+     "\x1b[1 q", ""},
+    {"rxvt-unicode with TERM=xterm-256color", "xterm-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true,
+     true, true, false, "\x1b[1 q", ""},
+    {"st", "st-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
+    {"Linux console", "linux", {}, "C.UTF-8", false, false, false, false, "\x1b[?25h\x1b[?8c", ""},
+};
+
+void PrintTo(const KIND& K, std::ostream* OS) { *OS << K.LABEL; }
+
+class TerminalKind : public ::testing::TestWithParam<KIND> {};
+
+TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
+  const KIND& K = GetParam();
+  OPTIONS O;
+  O.TERM = K.TERM;
+  O.ENV = K.ENV;
+  O.LANG = K.LANG;
+  START_PROGRAM(R, O);
+  ASSERT_TRUE(AT_PERIOD_QUESTION(R)) << ALL_TEXT(R.SHOWN);
+  const size_t BEFORE_INS = R.OUT.size();
+  SEND(R, "\x1b[2~");   // Ins: insert mode, the taller cursor
+  READ(R, 3000, K.INSERT_SHAPE);
+  EXPECT_TRUE(HAS(R.OUT.substr(BEFORE_INS), K.INSERT_SHAPE)) << "no taller cursor";
+  SEND(R, "\x03");
+  ASSERT_NE(FINISH(R, 5000), -1) << "did not end";
+  const std::string& OUT = R.OUT;
+  EXPECT_EQ(HAS(OUT, MOUSE_ON), K.MOUSE);
+  EXPECT_EQ(HAS(OUT, MOUSE_OFF), K.MOUSE);
+  EXPECT_EQ(HAS(OUT, "\x1b[?100"), K.MOUSE) << "a mouse mode asked where none is wanted";
+  EXPECT_EQ(HAS(OUT, META_ON), K.META);
+  EXPECT_EQ(HAS(OUT, META_BACK), K.META);
+  EXPECT_EQ(HAS(OUT, KEYPAD_ON), K.KEYPAD);
+  EXPECT_EQ(HAS(OUT, KEYPAD_OFF), K.KEYPAD);
+  if (!K.REPEAT) {
+    EXPECT_FALSE(HAS_REPEAT(OUT)) << "a repeat sent where it does not work";
+  }
+  if (*K.ALSO) {
+    EXPECT_TRUE(HAS(OUT, K.ALSO));
+  }
+  STOP(R);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TerminalKind, ::testing::ValuesIn(KINDS),
+                         [](const ::testing::TestParamInfo<KIND>& I) {
+                           std::string N;
+                           for (const char* P = I.param.LABEL; *P; ++P)
+                             N += (std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_');
+                           return N;
+                         });
+
+// Keys and mouse reports as particular terminals send them, at the period
+// question: what the field shows after, or the question that shows next
+// (a click of the left button takes the field).
+struct INPUT {
+  const char* LABEL;
+  const char* TERM;
+  std::string BYTES;
+  const char* FIELD;      // the field's digits after, or null
+  const char* NEXT;       // a text of the next screen, or null
+};
+
+const INPUT INPUTS[] = {
+    {"st Delete outside application keypad", "st-256color", "12\x1b[H\x1b[P", "2", nullptr},
+    {"st Insert outside application keypad", "st-256color", "12\x1b[H\x1b[4h" "3", "312", nullptr},
+    {"xterm Alt-d with meta as Esc", "xterm-256color", "12\x1b" "d", "", nullptr},
+    {"a click sent as press and release in one read (SGR)", "xterm-256color",
+     "1\x1b[<0;40;13M\x1b[<0;40;13m", nullptr, "Hourly Pay Rate?"},
+    {"a click in the older CSI M form", "xterm-256color",
+     "1\x1b[M\x20\x48\x2d\x1b[M\x23\x48\x2d", nullptr, "Hourly Pay Rate?"},
+    {"a click in rxvt's decimal form", "rxvt-unicode-256color", "1\x1b[32;40;13M\x1b[35;40;13M", nullptr,
+     "Hourly Pay Rate?"},
+};
+
+void PrintTo(const INPUT& I, std::ostream* OS) { *OS << I.LABEL; }
+
+class TerminalInput : public ::testing::TestWithParam<INPUT> {};
+
+TEST_P(TerminalInput, ReachesTheField) {
+  const INPUT& I = GetParam();
+  OPTIONS O;
+  O.TERM = I.TERM;
+  START_PROGRAM(R, O);
+  ASSERT_TRUE(AT_PERIOD_QUESTION(R)) << ALL_TEXT(R.SHOWN);
+  SEND(R, I.BYTES);
+  if (I.NEXT) {
+    EXPECT_TRUE(UNTIL_SHOWN(R, I.NEXT, 5000)) << ALL_TEXT(R.SHOWN);
+  } else {
+    SETTLE(R, 200);
+    EXPECT_EQ(FIELD(R), I.FIELD) << ALL_TEXT(R.SHOWN);
+  }
+  STOP(R);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalInput, ::testing::ValuesIn(INPUTS),
+                         [](const ::testing::TestParamInfo<INPUT>& I) {
+                           std::string N;
+                           for (const char* P = I.param.LABEL; *P; ++P)
+                             N += (std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_');
+                           return N;
+                         });
+
+}  // namespace
