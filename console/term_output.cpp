@@ -400,21 +400,50 @@ namespace {
 
 // One way to bring the terminal to the page: changed cells only, or, when
 // most of the page changed (or CLEAR_FIRST asks it), an erase first.
+// What the look of a cell depends on, beyond the cell: the colours the
+// terminal has and whether the page is a monochrome adapter's.
+int LOOK_OF(const CAPS& C) { return C.COLOURS * 2 + (C.MONO ? 1 : 0); }
+
+// Marks the rows whose bytes changed since the last update (all when the
+// terminal's content or the look is unknown); returns how many.
+int FIND_DIRTY(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, bool* DIRTY) {
+  const bool KNOWN = S.VALID && S.PAGE_LOOK == LOOK_OF(C);
+  int N = 0;
+  for (int R = 0; R < ROWS; ++R) {
+    DIRTY[R] = !KNOWN || std::memcmp(PAGE + R * COLS * 2, S.PAGE + R * COLS * 2, COLS * 2) != 0;
+    N += DIRTY[R];
+  }
+  return N;
+}
+
 std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
-                       SHOWN& S, bool CLEAR_FIRST) {
+                       SHOWN& S, const bool* DIRTY, bool CLEAR_FIRST) {
   FRAME F;
   F.PAGE = PAGE;
   F.C = &C;
   F.S = &S;
+  // Only rows whose bytes changed since the last update are looked at
+  // anew; the others show as the terminal has them.
   int CHANGED = 0;
-  for (int I = 0; I < COLS * ROWS; ++I) {
-    F.NEW[I] = CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
-    CHANGED += F.NEW[I] != S.CELLS[I];
+  for (int R = 0; R < ROWS; ++R) {
+    const int FROM = R * COLS;
+    if (!DIRTY[R]) {
+      std::memcpy(F.NEW + FROM, S.CELLS + FROM, sizeof(uint16_t) * COLS);
+      continue;
+    }
+    for (int I = FROM; I < FROM + COLS; ++I) {
+      F.NEW[I] = CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
+      CHANGED += F.NEW[I] != S.CELLS[I];
+    }
   }
-  if (!S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5) CLEAR(F);
+  const bool CLEARED = !S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5;
+  if (CLEARED) CLEAR(F);
   S.VALID = true;
-  for (int R = 0; R < ROWS && R < C.HEIGHT; ++R) ROW_UPDATE(F, R);
+  for (int R = 0; R < ROWS && R < C.HEIGHT; ++R)
+    if (CLEARED || DIRTY[R]) ROW_UPDATE(F, R);
   CURSOR(F, COL, ROW, START, END);
+  std::memcpy(S.PAGE, PAGE, sizeof S.PAGE);
+  S.PAGE_LOOK = LOOK_OF(C);
   return F.OUT;
 }
 
@@ -426,10 +455,14 @@ constexpr size_t TRY_ERASE_FROM = 128;
 
 std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
                    SHOWN& S) {
+  bool DIRTY[ROWS];
+  // A change within one row (a typed key) never costs more than the whole
+  // page drawn again, so only larger ones are tried both ways.
+  if (FIND_DIRTY(PAGE, C, S, DIRTY) <= 1) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false);
   SHOWN AFRESH = S;
-  std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, false);
+  std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false);
   if (OUT.size() < TRY_ERASE_FROM) return OUT;
-  std::string OTHER = RENDER_WAY(PAGE, COL, ROW, START, END, C, AFRESH, true);
+  std::string OTHER = RENDER_WAY(PAGE, COL, ROW, START, END, C, AFRESH, DIRTY, true);
   if (OTHER.size() < OUT.size()) {
     S = AFRESH;
     return OTHER;

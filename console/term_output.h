@@ -35,6 +35,10 @@ struct SHOWN {
   bool ACS_ON = false;
   int VISIBLE = -1;          // cursor shown: -1 unknown, 0 no, 1 yes
   int SHAPE = -1;            // -1 unknown, 1 underline, 2 block
+  // The page as last drawn and the look it was drawn for: rows that are
+  // the same bytes again are known to show as they are.
+  uint8_t PAGE[80 * 25 * 2];
+  int PAGE_LOOK = -1;        // -1: none drawn
 };
 
 // Everything unknown, as after a resize: the next update redraws all.

@@ -30,6 +30,7 @@ volatile sig_atomic_t RESTORE_CURRENT = 0;
 // The bytes the pipe carries.
 constexpr char WAKE_RESIZE = 1;
 constexpr char WAKE_INTERRUPT = 2;
+constexpr char WAKE_CONTINUE = 3;
 
 // Writes for a way out. A byte at a time, each once the terminal has room
 // for it, so that no write blocks: a terminal that takes nothing for
@@ -57,7 +58,9 @@ void TELL(char B) {
   errno = SAVED;
 }
 
-void WAKE(int) { TELL(WAKE_RESIZE); }
+void RESIZED(int) { TELL(WAKE_RESIZE); }
+
+void CONTINUED(int) { TELL(WAKE_CONTINUE); }
 
 // An interrupt from outside is the Ctrl-Break key: the input wait hands it
 // to the machine.
@@ -167,8 +170,8 @@ bool TAKE() {
   std::atexit(AT_EXIT);
   ON_TERMINATING();
   ON(SIGINT, INTERRUPT, SA_RESTART);
-  ON(SIGWINCH, WAKE, SA_RESTART);
-  ON(SIGCONT, WAKE, SA_RESTART);
+  ON(SIGWINCH, RESIZED, SA_RESTART);
+  ON(SIGCONT, CONTINUED, SA_RESTART);
   ON(SIGTSTP, STOP, SA_RESTART);
   ON(SIGPIPE, SIG_IGN, 0);
   RAW_AGAIN();
@@ -211,12 +214,13 @@ void GIVE_BACK() {
 int WAKE_FD() { return PIPE_FDS[0]; }
 
 WOKEN TAKE_WAKE() {
-  WOKEN W{false, 0};
+  WOKEN W{false, false, 0};
   char BUF[64];
   ssize_t N;
   while ((N = read(PIPE_FDS[0], BUF, sizeof BUF)) > 0)
     for (ssize_t I = 0; I < N; ++I) {
       if (BUF[I] == WAKE_INTERRUPT) ++W.INTERRUPTS;
+      else if (BUF[I] == WAKE_CONTINUE) W.CONTINUED = W.RESIZED = true;
       else W.RESIZED = true;
     }
   return W;

@@ -32,7 +32,8 @@ int WAKE_FD();
 
 // What the pipe told since it was last emptied.
 struct WOKEN {
-  bool RESIZED;      // a resize, or a continue after a stop
+  bool RESIZED;      // the terminal may have a new size
+  bool CONTINUED;    // a continue after a stop: the terminal was given back meanwhile
   int INTERRUPTS;    // interrupts (SIGINT) from outside
 };
 // Empties the pipe.

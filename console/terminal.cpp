@@ -74,8 +74,6 @@ constexpr size_t MOUSE_QUEUE_MAX = 256;
 bool PRESS_UNSEEN = false;
 uint32_t PRESS_READS_AT = 0;
 
-// Longest single block while idle: short enough that nothing waits on it.
-constexpr int IDLE_BLOCK_MS = 250;
 // Tones closer together than this ring one bell.
 constexpr uint64_t BELL_GAP_MS = 100;
 
@@ -371,14 +369,23 @@ void READ_INPUT(int TIMEOUT_MS) {
   pollfd FDS[2] = {{ROOM ? 0 : -1, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
   const int N = poll(FDS, 2, TIMEOUT_MS);
   const term_signals::WOKEN WOKE =
-      N > 0 && (FDS[1].revents & POLLIN) ? term_signals::TAKE_WAKE() : term_signals::WOKEN{false, 0};
-  if (WOKE.RESIZED) {
-    // A resize, or a continue after a stop: raw input again, all redrawn.
+      N > 0 && (FDS[1].revents & POLLIN) ? term_signals::TAKE_WAKE() : term_signals::WOKEN{false, false, 0};
+  if (WOKE.CONTINUED) {
+    // After a stop the terminal was given back: raw input and the modes
+    // again, and all redrawn.
     term_signals::RAW_AGAIN();
-    READ_SIZE();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
     PENDING += ENTER_BYTES;
+  }
+  if (WOKE.RESIZED) {
+    // A new size is drawn afresh; the same size again needs nothing.
+    const int WIDTH = CAPS.WIDTH, HEIGHT = CAPS.HEIGHT;
+    READ_SIZE();
+    if (CAPS.WIDTH != WIDTH || CAPS.HEIGHT != HEIGHT) {
+      term_output::FORGET(SHOWN);
+      TOO_SMALL_SHOWN = false;
+    }
     UPDATE();
   }
   if (N > 0 && FDS[0].revents) READ_TERMINAL();
@@ -421,10 +428,27 @@ bool OPEN() {
   return true;
 }
 
+namespace {
+uint64_t LAST_QUICK_READ_MS = 0;
+}  // namespace
+
+// With keys already waiting, the display is left as it is until they are
+// taken: a burst of keys costs one update, and a single key still shows at
+// once. A poll that must not wait reads the terminal at most once a
+// millisecond, soon enough for Ctrl-C and the mouse, and spares the system
+// calls of the program's polling loop; with nothing to do, the wait for
+// input has no time limit.
 void POLL(bool IDLE) {
-  UPDATE();
-  READ_INPUT(IDLE && pc::KEYS_QUEUED() == 0 ? IDLE_BLOCK_MS : 0);
-  if (pc::DISPLAY_CHANGED) UPDATE();
+  if (pc::KEYS_QUEUED() == 0) UPDATE();
+  if (!IDLE || pc::KEYS_QUEUED() > 0) {
+    const uint64_t NOW = NOW_MS();
+    if (NOW == LAST_QUICK_READ_MS) return;
+    LAST_QUICK_READ_MS = NOW;
+    READ_INPUT(0);
+  } else {
+    READ_INPUT(-1);
+  }
+  if (pc::DISPLAY_CHANGED && pc::KEYS_QUEUED() == 0) UPDATE();
 }
 
 uint64_t NOW_MS() {
