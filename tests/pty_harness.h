@@ -1,9 +1,9 @@
 // Runs the program on a real pseudo-terminal, for the end-to-end and fault
 // tests: start with a chosen size and environment, read what it draws, type
-// keys, resize, end it, read the terminal's settings afterwards; and a small
-// terminal model that turns what the program sent back into a screen of
-// text. PAY_E2E_BINARY in the environment runs another binary in place of
-// the program.
+// keys, resize, end it, read the terminal's settings afterwards; what it
+// sent is fed to libvterm, an independent terminal emulator, which gives the
+// screen back cell by cell. PAY_E2E_BINARY in the environment runs another
+// binary in place of the program.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+
+#include "tests/vterm_screen.h"
 
 namespace pty_harness {
 
@@ -37,227 +38,12 @@ inline uint64_t NOW_MS() {
   return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
 }
 
-// ---- A terminal model: enough of an xterm to read the program's screens -------
-
-constexpr int MAX_W = 200, MAX_H = 80;
-
-struct SCREEN {
-  int W = 80, H = 25;
-  std::vector<std::string> CELLS = std::vector<std::string>(MAX_W * MAX_H, " ");   // one glyph each
-  int ROW = 0, COL = 0;
-  bool WRAP = false;            // the last column written, the wrap not yet done
-  std::string LAST = " ";       // the last glyph, for CSI n b
-  bool PEN_PLAIN = true;        // the rendition is the terminal's default
-  bool CURSOR_VISIBLE = true;
-  bool MOUSE_MOTION = false;    // ?1003
-  bool MOUSE_SGR = false;       // ?1006
-  bool ACS = false;             // line-drawing set selected
-  int SHAPE = 0;                // as set by CSI n SP q
-  int COLOUR_SGRS = 0;          // colour parameters seen (30-49, 90-107)
-  int BELLS = 0;
-  int ODD = 0;                  // bytes or sequences the model does not know
-  std::string ODD_WHAT;
-  size_t USED = 0;              // bytes of the stream taken so far
-};
-
-inline std::string& CELL(SCREEN& S, int R, int C) { return S.CELLS[size_t(R * MAX_W + C)]; }
-
-inline void SCROLL(SCREEN& S) {
-  for (int R = 1; R < S.H; ++R)
-    for (int C = 0; C < S.W; ++C) CELL(S, R - 1, C) = CELL(S, R, C);
-  for (int C = 0; C < S.W; ++C) CELL(S, S.H - 1, C) = " ";
-}
-
-inline void PUT(SCREEN& S, const std::string& G) {
-  if (S.WRAP) {
-    S.WRAP = false;
-    S.COL = 0;
-    if (S.ROW == S.H - 1) SCROLL(S);
-    else ++S.ROW;
-  }
-  CELL(S, S.ROW, S.COL) = S.ACS ? "acs:" + G : G;
-  S.LAST = G;
-  if (S.COL == S.W - 1) S.WRAP = true;
-  else ++S.COL;
-}
-
-inline void ERASE(SCREEN& S, int R, int FROM, int TO) {
-  for (int C = FROM; C < TO; ++C) CELL(S, R, C) = " ";
-}
-
-inline void CLAMP(SCREEN& S) {
-  if (S.ROW < 0) S.ROW = 0;
-  if (S.ROW >= S.H) S.ROW = S.H - 1;
-  if (S.COL < 0) S.COL = 0;
-  if (S.COL >= S.W) S.COL = S.W - 1;
-}
-
-inline void ODD(SCREEN& S, const std::string& WHAT) {
-  ++S.ODD;
-  if (S.ODD_WHAT.size() < 200) S.ODD_WHAT += WHAT + " ";
-}
-
-inline void SGR(SCREEN& S, const std::vector<int>& P) {
-  if (P.empty()) S.PEN_PLAIN = true;
-  for (int V : P) {
-    if (V == 0) S.PEN_PLAIN = true;
-    else if (V == 1 || V == 4 || V == 5 || V == 7) S.PEN_PLAIN = false;
-    else if (V == 22 || V == 24 || V == 25 || V == 27 || V == 39 || V == 49) {
-    } else if ((V >= 30 && V <= 37) || (V >= 40 && V <= 47) || (V >= 90 && V <= 97) || (V >= 100 && V <= 107)) {
-      S.PEN_PLAIN = false;
-      ++S.COLOUR_SGRS;
-    } else {
-      ODD(S, "SGR " + std::to_string(V));
-    }
-  }
-}
-
-// Takes the complete part of what came after S.USED; a sequence cut off at
-// the end waits for the rest.
-inline void FEED(SCREEN& S, const std::string& ALL) {
-  size_t I = S.USED;
-  while (I < ALL.size()) {
-    const uint8_t B = uint8_t(ALL[I]);
-    if (B == 27) {
-      if (I + 1 >= ALL.size()) break;
-      const char B1 = ALL[I + 1];
-      if (B1 == '(') {
-        if (I + 2 >= ALL.size()) break;
-        S.ACS = ALL[I + 2] == '0';
-        I += 3;
-        continue;
-      }
-      if (B1 != '[') {
-        ODD(S, std::string("ESC ") + B1);
-        I += 2;
-        continue;
-      }
-      size_t J = I + 2;
-      bool PRIVATE = false;
-      if (J < ALL.size() && ALL[J] == '?') {
-        PRIVATE = true;
-        ++J;
-      }
-      std::vector<int> P;
-      std::string NUM;
-      bool ANY = false;
-      while (J < ALL.size() && ((ALL[J] >= '0' && ALL[J] <= '9') || ALL[J] == ';')) {
-        if (ALL[J] == ';') {
-          P.push_back(NUM.empty() ? 0 : std::atoi(NUM.c_str()));
-          NUM.clear();
-        } else {
-          NUM += ALL[J];
-        }
-        ANY = true;
-        ++J;
-      }
-      if (ANY) P.push_back(NUM.empty() ? 0 : std::atoi(NUM.c_str()));
-      bool SPACE = false;
-      if (J < ALL.size() && ALL[J] == ' ') {
-        SPACE = true;
-        ++J;
-      }
-      if (J >= ALL.size()) break;
-      const char F = ALL[J];
-      I = J + 1;
-      const int N = P.empty() || P[0] == 0 ? 1 : P[0];
-      if (PRIVATE) {
-        if (F != 'h' && F != 'l') {
-          ODD(S, std::string("CSI ? ") + F);
-          continue;
-        }
-        for (int V : P) {
-          if (V == 25) S.CURSOR_VISIBLE = F == 'h';
-          else if (V == 1003) S.MOUSE_MOTION = F == 'h';
-          else if (V == 1006) S.MOUSE_SGR = F == 'h';
-          else if (V != 12) ODD(S, "mode " + std::to_string(V));
-        }
-        continue;
-      }
-      if (SPACE) {
-        if (F == 'q') S.SHAPE = P.empty() ? 0 : P[0];
-        else ODD(S, std::string("CSI SP ") + F);
-        continue;
-      }
-      if (F != 'm' && F != 'b' && F != 'K' && F != 'J') S.WRAP = false;
-      switch (F) {
-        case 'H': case 'f':
-          S.ROW = (P.size() > 0 && P[0] ? P[0] : 1) - 1;
-          S.COL = (P.size() > 1 && P[1] ? P[1] : 1) - 1;
-          break;
-        case 'A': S.ROW -= N; break;
-        case 'B': S.ROW += N; break;
-        case 'C': S.COL += N; break;
-        case 'D': S.COL -= N; break;
-        case 'G': S.COL = N - 1; break;
-        case 'd': S.ROW = N - 1; break;
-        case 'm': SGR(S, P); break;
-        case 'K': ERASE(S, S.ROW, S.COL, S.W); break;
-        case 'J':
-          if (!P.empty() && P[0] == 2) {
-            for (int R = 0; R < S.H; ++R) ERASE(S, R, 0, S.W);
-          } else {
-            ERASE(S, S.ROW, S.COL, S.W);
-            for (int R = S.ROW + 1; R < S.H; ++R) ERASE(S, R, 0, S.W);
-          }
-          break;
-        case 'b':
-          for (int K = 0; K < N; ++K) PUT(S, S.LAST);
-          break;
-        default: ODD(S, std::string("CSI ") + F);
-      }
-      CLAMP(S);
-      continue;
-    }
-    if (B == '\r') { S.COL = 0; S.WRAP = false; ++I; continue; }
-    if (B == '\n') {
-      S.WRAP = false;
-      if (S.ROW == S.H - 1) SCROLL(S);
-      else ++S.ROW;
-      ++I;
-      continue;
-    }
-    if (B == '\b') { if (S.COL > 0) --S.COL; S.WRAP = false; ++I; continue; }
-    if (B == '\a') { ++S.BELLS; ++I; continue; }
-    if (B == 14 || B == 15) { S.ACS = B == 14; ++I; continue; }
-    if (B < 32 || B == 127) { ODD(S, "control " + std::to_string(B)); ++I; continue; }
-    const size_t LEN = B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : B >= 0xC0 ? 2 : 1;
-    if (I + LEN > ALL.size()) break;
-    PUT(S, ALL.substr(I, LEN));
-    I += LEN;
-  }
-  S.USED = I;
-}
-
-// A new size, as a terminal takes it: the content stays at the top left.
-inline void RESIZE(SCREEN& S, int W, int H) {
-  for (int R = 0; R < MAX_H; ++R)
-    for (int C = 0; C < MAX_W; ++C)
-      if (R >= H || C >= W) CELL(S, R, C) = " ";
-  S.W = W;
-  S.H = H;
-  S.WRAP = false;
-  CLAMP(S);
-}
-
-inline std::string ROW_TEXT(SCREEN& S, int R) {
-  std::string T;
-  for (int C = 0; C < S.W; ++C) T += CELL(S, R, C);
-  return T;
-}
-
-// The row on which TEXT shows, or -1.
-inline int FIND_ROW(SCREEN& S, const std::string& TEXT) {
-  for (int R = 0; R < S.H; ++R)
-    if (ROW_TEXT(S, R).find(TEXT) != std::string::npos) return R;
-  return -1;
-}
-
-inline std::string ALL_TEXT(SCREEN& S) {
-  std::string T;
-  for (int R = 0; R < S.H; ++R) T += ROW_TEXT(S, R) + "\n";
-  return T;
-}
+// What a terminal shows of the program's output: libvterm, through
+// tests/vterm_screen.h. Its readers (ROW_TEXT, FIND_ROW, ALL_TEXT, AT,
+// GET_CURSOR, UNRECOGNISED ...) are used here as they are.
+using vterm_screen::ALL_TEXT;
+using vterm_screen::FIND_ROW;
+using vterm_screen::ROW_TEXT;
 
 // ---- The program on a pseudo-terminal ---------------------------------------------
 
@@ -275,7 +61,7 @@ struct RUN {
   std::string SLAVE_NAME;
   std::string OUT;       // everything the program sent
   std::string STTY_BEFORE;
-  SCREEN SHOWN;          // what a terminal would show of OUT
+  vterm_screen::TERMINAL SHOWN{80, 25};   // what a terminal shows of OUT
   rusage USAGE{};        // the program's resource use, once it ended
 };
 
@@ -297,8 +83,7 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
   char NAME[128];
   if (openpty(&R.MASTER, &R.SLAVE, NAME, nullptr, &W) != 0) return R;
   R.SLAVE_NAME = NAME;
-  R.SHOWN.W = O.COLS;
-  R.SHOWN.H = O.ROWS;
+  R.SHOWN = vterm_screen::TERMINAL(O.COLS, O.ROWS);
   R.STTY_BEFORE = STTY(R);
   R.PID = fork();
   if (R.PID == 0) {
@@ -335,7 +120,7 @@ inline bool DRAIN_ONCE(RUN& R, int POLL_MS) {
     return false;
   }
   R.OUT.append(BUF, size_t(N));
-  FEED(R.SHOWN, R.OUT);
+  vterm_screen::FEED(R.SHOWN, std::string(BUF, size_t(N)));
   return true;
 }
 
@@ -351,7 +136,7 @@ inline bool READ(RUN& R, int MS, const std::string& TEXT = "") {
   return !TEXT.empty() && R.OUT.find(TEXT, FROM) != std::string::npos;
 }
 
-// Reads until TEXT shows on the modelled screen; true when it did within MS.
+// Reads until TEXT shows on the terminal's screen; true when it did within MS.
 inline bool UNTIL_SHOWN(RUN& R, const std::string& TEXT, int MS) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   for (;;) {
@@ -383,7 +168,7 @@ inline void RESIZE(RUN& R, int COLS, int ROWS) {
   W.ws_row = uint16_t(ROWS);
   W.ws_col = uint16_t(COLS);
   ioctl(R.MASTER, TIOCSWINSZ, &W);
-  RESIZE(R.SHOWN, COLS, ROWS);
+  vterm_screen::RESIZE(R.SHOWN, COLS, ROWS);
 }
 
 // Waits for the end (reading the output meanwhile); the wait status, or -1
@@ -448,14 +233,37 @@ inline bool SHOWS_SPLASH(RUN& R) {
   return false;
 }
 
-// Everything the program turned on is off again at the end of its output.
-inline void EXPECT_PUT_BACK(const RUN& R) {
-  const std::string TAIL = R.OUT.substr(R.OUT.size() > 80 ? R.OUT.size() - 80 : 0);
-  EXPECT_NE(TAIL.find("\x1b[?25h"), std::string::npos) << "cursor not shown again";
-  EXPECT_NE(TAIL.find("\x1b[m"), std::string::npos) << "rendition not reset";
-  EXPECT_NE(TAIL.find("\x1b[0 q"), std::string::npos) << "cursor shape not reset";
-  EXPECT_NE(TAIL.find("\x1b[?1003l"), std::string::npos) << "mouse reporting left on";
+// The last cursor shape the program set (CSI n SP q), or "".
+inline std::string LAST_SHAPE_SET(const std::string& OUT) {
+  std::string LAST;
+  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
+    size_t J = I + 2;
+    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
+    if (OUT.compare(J, 2, " q") == 0) LAST = OUT.substr(I, J + 2 - I);
+  }
+  return LAST;
+}
+
+// Everything the program turned on is off again at the end of its output:
+// the cursor shown in the terminal's own shape, the default rendition, no
+// mouse reporting, the normal screen, the keys' normal forms, the private
+// modes it saved.
+inline void EXPECT_PUT_BACK(RUN& R) {
+  const vterm_screen::CURSOR C = vterm_screen::GET_CURSOR(R.SHOWN);
+  EXPECT_TRUE(C.VISIBLE) << "cursor not shown again";
+  EXPECT_TRUE(vterm_screen::PEN_PLAIN(R.SHOWN)) << "rendition not reset";
+  // CSI 0 SP q gives the shape back to the terminal's own setting, which
+  // libvterm shows as its default, a block; the 0 itself is what says "the
+  // terminal's own", so the bytes are looked at too.
+  EXPECT_EQ(C.SHAPE, vterm_screen::BLOCK) << "cursor shape not reset";
+  EXPECT_EQ(LAST_SHAPE_SET(R.OUT), "\x1b[0 q") << "cursor shape not given back to the terminal";
+  EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_NONE) << "mouse reporting left on";
   EXPECT_EQ(R.OUT.find("\x1b[?1049h"), std::string::npos) << "alternate screen used";
+  // The cursor keys and the keypad send their normal forms again.
+  EXPECT_EQ(vterm_screen::KEY(R.SHOWN, VTERM_KEY_UP), "\x1b[A") << "cursor keys left in application mode";
+  EXPECT_EQ(vterm_screen::KEY(R.SHOWN, VTERM_KEY_KP_1), "1") << "keypad left in application mode";
+  // Each of xterm's saves of its private modes is restored.
+  EXPECT_EQ(vterm_screen::MODE_RESTORES(R.SHOWN), vterm_screen::MODE_SAVES(R.SHOWN));
 }
 
 }  // namespace pty_harness

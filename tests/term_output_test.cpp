@@ -1,6 +1,6 @@
-// The display output: pages rendered into bytes, read back by a small
-// terminal model, so that what a terminal would show is compared with the
-// page cell by cell.
+// The display output: pages rendered into bytes, read back through libvterm,
+// an independent terminal emulator, so that what a terminal shows is
+// compared with the page cell by cell.
 #include "console/term_output.h"
 
 #include <gtest/gtest.h>
@@ -8,166 +8,16 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/term_glyphs.h"
+#include "tests/vterm_screen.h"
 
 namespace {
 
 using term_output::CAPS;
 using term_output::SHOWN;
-
-// ---- A terminal model: the xterm subset the output uses ------------------------
-
-struct MODEL_CELL {
-  uint32_t U = ' ';
-  int FG = -1, BG = -1;
-  bool BOLD = false, BLINK = false, UL = false, REV = false;
-};
-
-struct MODEL {
-  MODEL_CELL CELLS[25][80];
-  int ROW = 0, COL = 0;
-  bool PENDING_WRAP = false;
-  MODEL_CELL PEN;   // current rendition
-  uint32_t LAST = ' ';
-  bool CURSOR_VISIBLE = true;
-  int SHAPE = 0;
-  bool ACS = false;
-  int CONTROL_BYTES = 0;   // control bytes other than ESC, CR, LF, BS, SI, SO
-  bool HAS_REP = true;     // understands CSI n b
-  bool HAS_BCE = true;     // erases in the current background
-};
-
-void PUT_CHAR(MODEL& M, uint32_t U) {
-  if (M.PENDING_WRAP) {
-    M.PENDING_WRAP = false;
-    M.COL = 0;
-    if (M.ROW < 24) ++M.ROW;
-  }
-  MODEL_CELL C = M.PEN;
-  C.U = U;
-  M.CELLS[M.ROW][M.COL] = C;
-  M.LAST = U;
-  if (M.COL == 79) M.PENDING_WRAP = true;
-  else ++M.COL;
-}
-
-void ERASE(MODEL& M, int ROW, int FROM, int TO) {
-  for (int C = FROM; C < TO; ++C) {
-    MODEL_CELL E;
-    E.BG = M.HAS_BCE ? M.PEN.BG : -1;
-    M.CELLS[ROW][C] = E;
-  }
-}
-
-void SGR(MODEL& M, const std::vector<int>& P) {
-  static const int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (P.empty()) M.PEN = MODEL_CELL{};
-  for (int V : P) {
-    if (V == 0) M.PEN = MODEL_CELL{};
-    else if (V == 1) M.PEN.BOLD = true;
-    else if (V == 4) M.PEN.UL = true;
-    else if (V == 5) M.PEN.BLINK = true;
-    else if (V == 7) M.PEN.REV = true;
-    else if (V == 22) M.PEN.BOLD = false;
-    else if (V == 24) M.PEN.UL = false;
-    else if (V == 25) M.PEN.BLINK = false;
-    else if (V == 27) M.PEN.REV = false;
-    else if (V >= 30 && V <= 37) M.PEN.FG = ANSI_TO_PC[V - 30];
-    else if (V == 39) M.PEN.FG = -1;
-    else if (V >= 40 && V <= 47) M.PEN.BG = ANSI_TO_PC[V - 40];
-    else if (V == 49) M.PEN.BG = -1;
-    else if (V >= 90 && V <= 97) M.PEN.FG = ANSI_TO_PC[V - 90] + 8;
-    else ADD_FAILURE() << "unexpected SGR " << V;
-  }
-}
-
-void FEED(MODEL& M, const std::string& S) {
-  size_t I = 0;
-  while (I < S.size()) {
-    const uint8_t B = uint8_t(S[I]);
-    if (B == 27) {
-      ASSERT_LT(I + 1, S.size());
-      if (S[I + 1] == '(') {   // charset designation
-        M.ACS = S[I + 2] == '0';
-        I += 3;
-        continue;
-      }
-      ASSERT_EQ(S[I + 1], '[') << "at " << I;
-      size_t J = I + 2;
-      bool PRIVATE = false;
-      if (S[J] == '?') {
-        PRIVATE = true;
-        ++J;
-      }
-      std::vector<int> P;
-      std::string NUM;
-      bool ANY = false;
-      while (J < S.size() && ((S[J] >= '0' && S[J] <= '9') || S[J] == ';')) {
-        if (S[J] == ';') {
-          P.push_back(NUM.empty() ? 0 : std::stoi(NUM));
-          NUM.clear();
-        } else {
-          NUM += S[J];
-        }
-        ANY = true;
-        ++J;
-      }
-      if (ANY) P.push_back(NUM.empty() ? 0 : std::stoi(NUM));
-      bool SPACE = false;
-      if (S[J] == ' ') {
-        SPACE = true;
-        ++J;
-      }
-      const char F = S[J];
-      const int N = P.empty() || P[0] == 0 ? 1 : P[0];
-      if (F != 'm' && F != 'b' && F != 'q' && F != 'h' && F != 'l' && F != 'K' && F != 'J') M.PENDING_WRAP = false;
-      if (PRIVATE) {
-        EXPECT_TRUE(F == 'h' || F == 'l');
-        if (!P.empty() && P[0] == 25) M.CURSOR_VISIBLE = F == 'h';
-      } else if (SPACE && F == 'q') {
-        M.SHAPE = P.empty() ? 0 : P[0];
-      } else {
-        switch (F) {
-          case 'H': M.ROW = (P.size() > 0 && P[0] ? P[0] : 1) - 1; M.COL = (P.size() > 1 && P[1] ? P[1] : 1) - 1; break;
-          case 'A': M.ROW -= N; break;
-          case 'B': M.ROW += N; break;
-          case 'C': M.COL += N; break;
-          case 'D': M.COL -= N; break;
-          case 'G': M.COL = N - 1; break;
-          case 'm': SGR(M, P); break;
-          case 'K': ERASE(M, M.ROW, M.COL, 80); break;
-          case 'J':
-            ERASE(M, M.ROW, M.COL, 80);
-            for (int R = M.ROW + 1; R < 25; ++R) ERASE(M, R, 0, 80);
-            break;
-          case 'b':
-            if (!M.HAS_REP) ADD_FAILURE() << "repeat sent to a terminal that has none";
-            for (int K = 0; K < N; ++K) PUT_CHAR(M, M.LAST);
-            break;
-          default: ADD_FAILURE() << "unexpected sequence final " << F;
-        }
-      }
-      EXPECT_TRUE(M.ROW >= 0 && M.ROW < 25 && M.COL >= 0 && M.COL < 80) << "cursor off the screen";
-      I = J + 1;
-      continue;
-    }
-    if (B == '\r') { M.COL = 0; M.PENDING_WRAP = false; ++I; continue; }
-    if (B == '\n') { ++M.ROW; EXPECT_LT(M.ROW, 25) << "line feed scrolled"; ++I; continue; }
-    if (B == '\b') { if (M.COL > 0) --M.COL; M.PENDING_WRAP = false; ++I; continue; }
-    if (B == 14 || B == 15) { M.ACS = B == 14; ++I; continue; }
-    if (B < 32 || B == 127) { ++M.CONTROL_BYTES; ++I; continue; }
-    uint32_t U = B;
-    int LEN = 1;
-    if (B >= 0xF0) { U = B & 7; LEN = 4; }
-    else if (B >= 0xE0) { U = B & 15; LEN = 3; }
-    else if (B >= 0xC0) { U = B & 31; LEN = 2; }
-    for (int K = 1; K < LEN; ++K) U = (U << 6) | (uint8_t(S[I + K]) & 0x3F);
-    if (M.ACS && U >= 0x5F && U < 0x7F) U |= 0x10000;   // a line-drawing letter
-    PUT_CHAR(M, U);
-    I += size_t(LEN);
-  }
-}
+using vterm_screen::TERMINAL;
 
 // ---- Pages -------------------------------------------------------------------------
 
@@ -252,32 +102,129 @@ PAGE QUESTION(const std::string& TYPED = "") {
 
 // ---- Checks ------------------------------------------------------------------------
 
-// What the model shows matches the page: glyph, colours, blink.
-void EXPECT_SHOWS(const MODEL& M, const PAGE& P, const CAPS& C) {
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in
+// ANSI numbers.
+const int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IS_BLANK_CODE(uint8_t CH) { return CH == 0 || CH == 32 || CH == 255; }
+
+// The glyph libvterm shows for a VT100 line-drawing letter.
+std::string LINE_DRAWING_GLYPH(char LETTER) {
+  TERMINAL T(1, 1);
+  FEED(T, std::string("\x1b(0") + LETTER);
+  return AT(T, 0, 0).GLYPH;
+}
+
+// The glyph a cell holding CH should show on a terminal of these abilities.
+std::string WANTED_GLYPH(uint8_t CH, const CAPS& C) {
+  if (IS_BLANK_CODE(CH)) return " ";
+  char BUF[4];
+  if (C.UTF8) return std::string(BUF, size_t(term_glyphs::UTF8(term_glyphs::UNICODE_OF(CH), BUF)));
+  const char L = term_glyphs::ACS_OF(CH);
+  if (L && !C.SMACS.empty() && C.ACS[int(L)]) return LINE_DRAWING_GLYPH(C.ACS[int(L)]);
+  return std::string(1, term_glyphs::ASCII_OF(CH));
+}
+
+// The cell as it should look. In colour, the PC colours in ANSI numbers: a
+// bright foreground is 8 more with 16 colours or more, bold and the dark
+// colour with 8. On the monochrome adapter, 70h (and 78h, F0h, F8h) is
+// reverse, x1h or x9h on black underline, 00h, 08h, 80h and 88h invisible,
+// bit 3 bold and bit 7 blink, and no colour. BLANK: only what shows on a
+// blank is compared (its background, and underline or reverse).
+struct LOOK {
+  std::string GLYPH;
+  vterm_screen::CELL CELL;
+  bool BLANK;
+};
+
+LOOK WANTED_LOOK(uint8_t CH, uint8_t A, const CAPS& C) {
+  LOOK L{WANTED_GLYPH(CH, C), {}, IS_BLANK_CODE(CH)};
+  vterm_screen::CELL& W = L.CELL;
+  W.BLINK = A & 0x80;
+  const int FG = A & 15, BG = (A >> 4) & 7;
+  if (C.MONO || C.COLOURS == 0) {
+    W.BOLD = FG & 8;
+    if (BG == 7 && (FG & 7) == 0) {
+      W.REV = true;
+    } else if (BG == 0 && (FG & 7) == 1) {
+      W.UL = true;
+    } else if (BG == 0 && (FG & 7) == 0) {
+      L.GLYPH = " ";
+      L.BLANK = true;
+    }
+    return L;
+  }
+  W.BG = PC_TO_ANSI[BG];
+  W.FG = C.COLOURS >= 16 ? PC_TO_ANSI[FG & 7] + (FG & 8) : PC_TO_ANSI[FG & 7];
+  W.BOLD = C.COLOURS < 16 && (FG & 8);
+  return L;
+}
+
+// What the terminal shows matches the page: glyph, colours, rendition.
+void EXPECT_SHOWS(const TERMINAL& T, const PAGE& P, const CAPS& C) {
   int BAD = 0;
   for (int R = 0; R < 25 && BAD < 5; ++R)
     for (int CC = 0; CC < 80 && BAD < 5; ++CC) {
       const uint8_t CH = P.B[(R * 80 + CC) * 2], A = P.B[(R * 80 + CC) * 2 + 1];
-      const MODEL_CELL& S = M.CELLS[R][CC];
-      const bool BLANK = CH == 0 || CH == 32 || CH == 255;
-      uint32_t WANT = term_glyphs::UNICODE_OF(CH);
-      if (!C.UTF8) {
-        const char L = term_glyphs::ACS_OF(CH);
-        WANT = L && C.ACS[int(L)] ? uint32_t(0x10000 | uint8_t(C.ACS[int(L)]))
-                                  : uint32_t(uint8_t(term_glyphs::ASCII_OF(CH)));
-      }
-      if (BLANK) WANT = ' ';
-      bool OK = S.U == WANT && S.BG == ((A >> 4) & 7);
-      if (!BLANK) {
-        const int FG = C.COLOURS >= 16 ? (A & 15) : (A & 7);
-        OK = OK && S.FG == FG && S.BLINK == bool(A & 0x80) && (C.COLOURS >= 16 || S.BOLD == bool(A & 8));
-      }
+      const LOOK WANT = WANTED_LOOK(CH, A, C);
+      const vterm_screen::CELL S = AT(T, R, CC);
+      const vterm_screen::CELL& W = WANT.CELL;
+      bool OK = S.GLYPH == WANT.GLYPH && S.BG == W.BG && S.UL == W.UL && S.REV == W.REV;
+      if (!WANT.BLANK) OK = OK && S.FG == W.FG && S.BOLD == W.BOLD && S.BLINK == W.BLINK;
       if (!OK) {
         ++BAD;
         ADD_FAILURE() << "cell " << CC + 1 << "," << R + 1 << ": code " << int(CH) << " attr " << int(A)
-                      << " shows U+" << std::hex << S.U << " fg " << std::dec << S.FG << " bg " << S.BG;
+                      << " shows '" << S.GLYPH << "' fg " << S.FG << " bg " << S.BG << (S.BOLD ? " bold" : "")
+                      << (S.BLINK ? " blink" : "") << (S.UL ? " underline" : "") << (S.REV ? " reverse" : "")
+                      << "; wanted '" << WANT.GLYPH << "' fg " << W.FG << " bg " << W.BG;
       }
     }
+}
+
+// The cursor where the page has it, shown or hidden, in its shape (three
+// scan lines or more a block, else an underline).
+void EXPECT_CURSOR(const TERMINAL& T, int COL, int ROW, uint8_t START, uint8_t END) {
+  const vterm_screen::CURSOR K = vterm_screen::GET_CURSOR(T);
+  EXPECT_EQ(K.VISIBLE, START <= END);
+  if (START > END) return;
+  EXPECT_EQ(K.ROW, ROW);
+  EXPECT_EQ(K.COL, COL);
+  EXPECT_EQ(K.SHAPE, END - START >= 2 ? vterm_screen::BLOCK : vterm_screen::UNDERLINE);
+}
+
+// The places of the repeats (CSI n b) in OUT.
+std::vector<size_t> REPEATS(const std::string& OUT) {
+  std::vector<size_t> AT;
+  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
+    size_t J = I + 2;
+    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
+    if (J < OUT.size() && OUT[J] == 'b') AT.push_back(I);
+  }
+  return AT;
+}
+
+// Feeds OUT to the terminal. A terminal of these abilities could take it:
+// no repeat where it has none, and where erasing does not fill with the
+// current background (libvterm's does), no erase while a background is
+// set, so that no blank relies on it for its colour.
+void FEED_AS(TERMINAL& T, const std::string& OUT, const CAPS& C) {
+  if (!C.REP) {
+    EXPECT_TRUE(REPEATS(OUT).empty()) << "repeat sent to a terminal that has none";
+  }
+  size_t FROM = 0;
+  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
+    size_t J = I + 2;
+    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
+    if (J >= OUT.size() || (OUT[J] != 'K' && OUT[J] != 'J')) continue;
+    FEED(T, OUT.substr(FROM, I - FROM));
+    FROM = I;
+    if (!C.BCE) {
+      EXPECT_EQ(vterm_screen::PEN(T).BG, -1) << "an erase in colour at byte " << I;
+    }
+  }
+  FEED(T, OUT.substr(FROM));
+  EXPECT_EQ(vterm_screen::UNRECOGNISED(T), 0) << vterm_screen::UNRECOGNISED_TEXT(T);
+  EXPECT_EQ(vterm_screen::BELLS(T), 0) << "a control character in the output";
 }
 
 std::string RENDER(const PAGE& P, const CAPS& C, SHOWN& S, int COL = 0, int ROW = 0, uint8_t START = 6,
@@ -307,32 +254,34 @@ CAPS LATIN_VT100() {
   return C;
 }
 
+CAPS MONOCHROME() {
+  CAPS C;
+  C.COLOURS = 0;
+  C.MONO = true;
+  return C;
+}
+
+const CAPS KINDS[] = {CAPS{}, XTERM_8(), TMUX(), LATIN_VT100(), MONOCHROME()};
+
 TEST(TermOutput, ScreensAreShownExactly) {
-  const CAPS KINDS[] = {CAPS{}, XTERM_8(), TMUX(), LATIN_VT100()};
   for (const CAPS& C : KINDS) {
     SHOWN S;
-    MODEL M;
-    M.HAS_REP = C.REP;
-    M.HAS_BCE = C.BCE;
+    TERMINAL T(80, 25);
     const PAGE PAGES[] = {SPLASH(), TITLE(), QUESTION(), QUESTION("1"), QUESTION("12"), SPLASH()};
     for (const PAGE& P : PAGES) {
-      FEED(M, RENDER(P, C, S, 33, 14));
-      EXPECT_SHOWS(M, P, C);
-      EXPECT_EQ(M.ROW, 14);
-      EXPECT_EQ(M.COL, 33);
+      FEED_AS(T, RENDER(P, C, S, 33, 14), C);
+      EXPECT_SHOWS(T, P, C);
+      EXPECT_CURSOR(T, 33, 14, 6, 7);
     }
-    EXPECT_EQ(M.CONTROL_BYTES, 0);
   }
 }
 
 TEST(TermOutput, RandomChangesAreShownExactly) {
   std::mt19937 RNG(7);
-  const CAPS KINDS[] = {CAPS{}, XTERM_8(), TMUX(), LATIN_VT100()};
+  const uint8_t SHAPES[][2] = {{6, 7}, {4, 7}, {0, 7}, {12, 13}, {14, 0}};
   for (const CAPS& C : KINDS) {
     SHOWN S;
-    MODEL M;
-    M.HAS_REP = C.REP;
-    M.HAS_BCE = C.BCE;
+    TERMINAL T(80, 25);
     PAGE P = BLANK_PAGE(0x07);
     for (int STEP = 0; STEP < 200; ++STEP) {
       const int N = STEP % 17 == 0 ? 1500 : int(RNG() % 40);
@@ -343,14 +292,40 @@ TEST(TermOutput, RandomChangesAreShownExactly) {
         P.B[I * 2 + 1] = RNG() % 2 ? A : uint8_t(RNG());
       }
       const int COL = int(RNG() % 80), ROW = int(RNG() % 25);
-      FEED(M, RENDER(P, C, S, COL, ROW));
-      EXPECT_SHOWS(M, P, C);
+      const uint8_t* SHAPE = SHAPES[RNG() % 5];
+      FEED_AS(T, RENDER(P, C, S, COL, ROW, SHAPE[0], SHAPE[1]), C);
+      EXPECT_SHOWS(T, P, C);
+      EXPECT_CURSOR(T, COL, ROW, SHAPE[0], SHAPE[1]);
       if (::testing::Test::HasFailure()) return;
-      EXPECT_EQ(M.ROW, ROW);
-      EXPECT_EQ(M.COL, COL);
     }
-    EXPECT_EQ(M.CONTROL_BYTES, 0);
   }
+}
+
+// A repeat follows only a glyph of one byte: after a glyph of several UTF-8
+// bytes, not every terminal that has the repeat repeats the whole glyph.
+TEST(TermOutput, RepeatFollowsOnlySingleByteGlyphs) {
+  std::mt19937 RNG(11);
+  SHOWN S;
+  std::string OUT;
+  for (const PAGE& P : {SPLASH(), TITLE(), QUESTION(), SPLASH()}) OUT += RENDER(P, CAPS{}, S, 33, 14);
+  PAGE P = BLANK_PAGE(0x07);
+  for (int STEP = 0; STEP < 50; ++STEP) {
+    const int AT = int(RNG() % 1900), LEN = int(RNG() % 60);
+    const uint8_t CH = uint8_t(RNG()), A = uint8_t(RNG());
+    for (int K = AT; K < AT + LEN && K < 2000; ++K) {
+      P.B[K * 2] = CH;
+      P.B[K * 2 + 1] = A;
+    }
+    OUT += RENDER(P, CAPS{}, S, 0, 0);
+  }
+  int BAD = 0;
+  const std::vector<size_t> AT = REPEATS(OUT);
+  EXPECT_FALSE(AT.empty());
+  for (size_t I : AT)
+    if (I == 0 || uint8_t(OUT[I - 1]) >= 0x80 || uint8_t(OUT[I - 1]) < 0x20) {
+      if (++BAD <= 3) ADD_FAILURE() << "a repeat after a byte " << int(uint8_t(OUT[I - 1])) << " at byte " << I;
+    }
+  EXPECT_EQ(BAD, 0);
 }
 
 TEST(TermOutput, EveryCodeIsItsGlyphAndNeverAControl) {
@@ -360,17 +335,17 @@ TEST(TermOutput, EveryCodeIsItsGlyphAndNeverAControl) {
   const std::string OUT = RENDER(P, CAPS{}, S);
   // Every escape in the output is one the output itself makes: the cell
   // holding 27 is an arrow.
-  MODEL M;
-  FEED(M, OUT);
-  EXPECT_EQ(M.CONTROL_BYTES, 0);
-  EXPECT_EQ(M.CELLS[0][0].U, uint32_t(' '));
-  EXPECT_EQ(M.CELLS[0][1].U, 0x263Au);    // 1 smiling face
-  EXPECT_EQ(M.CELLS[0][27].U, 0x2190u);   // 27 left arrow
-  EXPECT_EQ(M.CELLS[0][32].U, uint32_t(' '));
-  EXPECT_EQ(M.CELLS[2][219 - 160].U, 0x2588u);   // full block
-  EXPECT_EQ(M.CELLS[3][250 - 240].U, 0x00B7u);   // middle dot
-  EXPECT_EQ(M.CELLS[2][205 - 160].U, 0x2550u);   // double horizontal
-  EXPECT_EQ(M.CELLS[3][255 - 240].U, uint32_t(' '));
+  TERMINAL T(80, 25);
+  FEED_AS(T, OUT, CAPS{});
+  EXPECT_SHOWS(T, P, CAPS{});
+  EXPECT_EQ(AT(T, 0, 0).GLYPH, " ");
+  EXPECT_EQ(AT(T, 0, 1).GLYPH, "\u263A");        // 1 smiling face
+  EXPECT_EQ(AT(T, 0, 27).GLYPH, "\u2190");       // 27 left arrow
+  EXPECT_EQ(AT(T, 0, 32).GLYPH, " ");
+  EXPECT_EQ(AT(T, 2, 219 - 160).GLYPH, "\u2588");   // full block
+  EXPECT_EQ(AT(T, 3, 250 - 240).GLYPH, "\u00B7");   // middle dot
+  EXPECT_EQ(AT(T, 2, 205 - 160).GLYPH, "\u2550");   // double horizontal
+  EXPECT_EQ(AT(T, 3, 255 - 240).GLYPH, " ");
 }
 
 TEST(TermOutput, ColoursInPcOrder) {
@@ -468,7 +443,6 @@ TEST(TermOutput, LargerTerminalKeepsItsOwnColoursRound) {
   C.WIDTH = 132;
   C.HEIGHT = 50;
   SHOWN S;
-  MODEL M;
   const std::string OUT = RENDER(SPLASH(), C, S);
   EXPECT_EQ(OUT.substr(0, 9), "\x1b[m\x1b[H\x1b[J");
   EXPECT_EQ(OUT.find("\x1b[K"), std::string::npos);   // erasing would colour beyond the page

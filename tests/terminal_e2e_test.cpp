@@ -47,7 +47,11 @@ TEST(TerminalE2E, FirstScreenAppearsWithGlyphsAndNoAlternateScreen) {
   START_PROGRAM(R);
   EXPECT_NE(R.OUT.find("\xe2\x95\x94"), std::string::npos) << "no double-line corner";
   EXPECT_EQ(R.OUT.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(R.OUT.find("\x1b[?1003h\x1b[?1006h"), std::string::npos) << "no mouse reporting";
+  // Every motion reported, in the SGR form: a left click at row 11,
+  // column 21 comes as a press and a release there.
+  EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_MOVE) << "no mouse reporting";
+  const std::string CLICK = vterm_screen::CLICK(R.SHOWN, 10, 20);
+  EXPECT_NE(CLICK.find("\x1b[<0;21;11M\x1b[<0;21;11m"), std::string::npos) << "not SGR reports: " << CLICK;
   STOP(R);
 }
 

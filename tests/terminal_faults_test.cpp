@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "tests/pty_harness.h"
 
@@ -65,15 +66,31 @@ std::string SETTINGS(const std::string& STTY_A) {
   return S;
 }
 
+// Everything the program sent is something the terminal understands.
+void EXPECT_NOTHING_UNKNOWN(const RUN& R) {
+  EXPECT_EQ(vterm_screen::UNRECOGNISED(R.SHOWN), 0) << vterm_screen::UNRECOGNISED_TEXT(R.SHOWN);
+}
+
+// A cell in a colour of its own, other than the terminal's default; -1, -1
+// when there is none.
+std::pair<int, int> COLOURED_CELL(const RUN& R) {
+  for (int ROW = 0; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW)
+    for (int COL = 0; COL < vterm_screen::WIDTH(R.SHOWN); ++COL) {
+      const vterm_screen::CELL C = vterm_screen::AT(R.SHOWN, ROW, COL);
+      if (C.FG != -1 || C.BG != -1) return {ROW, COL};
+    }
+  return {-1, -1};
+}
+
 // The end of the run: the settings and the modes back.
 void EXPECT_RESTORED(RUN& R, const std::string& WHAT) {
   SCOPED_TRACE(WHAT);
   EXPECT_EQ(SETTINGS(STTY(R)), SETTINGS(R.STTY_BEFORE)) << "terminal settings differ";
-  EXPECT_TRUE(R.SHOWN.CURSOR_VISIBLE) << "cursor left hidden";
-  EXPECT_TRUE(R.SHOWN.PEN_PLAIN) << "rendition left set";
-  EXPECT_FALSE(R.SHOWN.MOUSE_MOTION) << "mouse reporting left on";
-  EXPECT_FALSE(R.SHOWN.ACS) << "line drawing left on";
-  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  EXPECT_TRUE(vterm_screen::GET_CURSOR(R.SHOWN).VISIBLE) << "cursor left hidden";
+  EXPECT_TRUE(vterm_screen::PEN_PLAIN(R.SHOWN)) << "rendition left set";
+  EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_NONE) << "mouse reporting left on";
+  EXPECT_FALSE(vterm_screen::LINE_DRAWING(R.SHOWN)) << "line drawing left on";
+  EXPECT_NOTHING_UNKNOWN(R);
 }
 
 void EXPECT_SIGNALLED(int STATUS, int SIG) {
@@ -93,7 +110,7 @@ void EXPECT_EXITED(int STATUS, int CODE) {
 std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
   const int Q = FIND_ROW(R.SHOWN, QUESTION);
   if (Q < 0) return "<no question>";
-  for (int ROW = Q + 1; ROW < R.SHOWN.H; ++ROW) {
+  for (int ROW = Q + 1; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW) {
     const std::string T = ROW_TEXT(R.SHOWN, ROW);
     std::string DIGITS;
     for (char C : T)
@@ -287,7 +304,7 @@ TEST_P(OutputStalled, NoKeyLostAndTheScreenWhole) {
   RESIZE(R, 80, 25);
   SETTLE(R, 200);
   EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED) << ALL_TEXT(R.SHOWN);
-  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  EXPECT_NOTHING_UNKNOWN(R);
   EXPECT_LT(CPU_STALLED, 700) << "spun while the output was stalled";
   // The field still takes keys.
   SEND(R, "\x7f");
@@ -364,7 +381,7 @@ TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
   ASSERT_GT(R.PID, 0);
   EXPECT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "the program ended";
   EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED) << ALL_TEXT(R.SHOWN);
-  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  EXPECT_NOTHING_UNKNOWN(R);
   SEND(R, "\x03");
   EXPECT_EXITED(FINISH(R, 2000), 255);
   EXPECT_RESTORED(R, "after the resizes");
@@ -417,11 +434,11 @@ TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {
   EXPECT_NE(LINE.find("40 x 10"), std::string::npos) << LINE;
   EXPECT_NE(LINE.find_last_not_of(' '), std::string::npos);
   EXPECT_EQ(LINE[LINE.find_last_not_of(' ')], '.') << "cut short: " << LINE;
-  for (int OTHER = 0; OTHER < R.SHOWN.H; ++OTHER)
+  for (int OTHER = 0; OTHER < vterm_screen::HEIGHT(R.SHOWN); ++OTHER)
     if (OTHER != ROW) {
       EXPECT_EQ(ROW_TEXT(R.SHOWN, OTHER), std::string(40, ' ')) << "row " << OTHER;
     }
-  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  EXPECT_NOTHING_UNKNOWN(R);
   // A key typed meanwhile waits for the display: the splash stays.
   SEND(R, "x");
   SETTLE(R, 300);
@@ -443,14 +460,21 @@ TEST(TerminalFaults, NoTermRunsInMonochrome) {
   OPTIONS O;
   O.TERM = nullptr;
   START_PROGRAM(R, O);
-  ASSERT_TRUE(GO_TO(R, RATE));
-  EXPECT_EQ(R.SHOWN.COLOUR_SGRS, 0) << "colour sent to a terminal of unknown kind";
+  // Every screen on the way, as it shows once drawn: no cell in a colour.
+  for (int S = SPLASH; S <= RATE; ++S) {
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[S].TEXT, 4000)) << STAGES[S].NAME << ":\n" << ALL_TEXT(R.SHOWN);
+    SETTLE(R, 80);
+    const auto [ROW, COL] = COLOURED_CELL(R);
+    EXPECT_EQ(ROW, -1) << "colour sent to a terminal of unknown kind: the " << STAGES[S].NAME
+                       << " screen, row " << ROW << ", column " << COL;
+    if (S < RATE) SEND(R, STAGES[S].KEYS_ON);
+  }
   SEND(R, "12\r");
   EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, 3000));
   SEND(R, "\x03");
   EXPECT_EXITED(FINISH(R, 2000), 255);
   EXPECT_RESTORED(R, "TERM unset");
-  EXPECT_EQ(R.SHOWN.ODD, 0) << R.SHOWN.ODD_WHAT;
+  EXPECT_NOTHING_UNKNOWN(R);
   STOP(R);
 }
 

@@ -285,6 +285,49 @@ inline int MODE_RESTORES(const TERMINAL& T) { return T.S->MODE_RESTORES; }
 // What the terminal sent back so far: answers to queries, mouse reports.
 inline const std::string& REPLIES(const TERMINAL& T) { return T.S->REPLIES; }
 
+// What the terminal sends for a click of the left button at ROW, COL: the
+// press and the release in the form the program asked for (X10, or SGR
+// after CSI ? 1006 h ...), after a motion report where every motion is
+// reported and the pointer was elsewhere; nothing while mouse reporting is
+// off (libvterm leaves that check to the program around it).
+inline std::string CLICK(TERMINAL& T, int ROW, int COL) {
+  if (T.S->MOUSE_MODE == MOUSE_NONE) return "";
+  const size_t FROM = T.S->REPLIES.size();
+  vterm_mouse_move(T.S->VT, ROW, COL, VTERM_MOD_NONE);
+  vterm_mouse_button(T.S->VT, 1, true, VTERM_MOD_NONE);
+  vterm_mouse_button(T.S->VT, 1, false, VTERM_MOD_NONE);
+  return T.S->REPLIES.substr(FROM);
+}
+
+// The rendition new text gets (and, for its colours, what an erase fills
+// with), as a cell without a glyph.
+inline CELL PEN(const TERMINAL& T) {
+  CELL C;
+  C.GLYPH.clear();
+  VTermValue V{};
+  vterm_state_get_penattr(T.S->VSTATE, VTERM_ATTR_BOLD, &V);
+  C.BOLD = V.boolean;
+  vterm_state_get_penattr(T.S->VSTATE, VTERM_ATTR_BLINK, &V);
+  C.BLINK = V.boolean;
+  vterm_state_get_penattr(T.S->VSTATE, VTERM_ATTR_REVERSE, &V);
+  C.REV = V.boolean;
+  vterm_state_get_penattr(T.S->VSTATE, VTERM_ATTR_UNDERLINE, &V);
+  C.UL = V.number != 0;
+  vterm_state_get_penattr(T.S->VSTATE, VTERM_ATTR_FOREGROUND, &V);
+  C.FG = detail::COLOUR(V.color, true);
+  vterm_state_get_penattr(T.S->VSTATE, VTERM_ATTR_BACKGROUND, &V);
+  C.BG = detail::COLOUR(V.color, false);
+  return C;
+}
+
+// What the terminal sends for KEY (keypad and cursor keys follow the modes
+// the program set: ESC [ A for Up normally, ESC O A in application mode).
+inline std::string KEY(TERMINAL& T, VTermKey KEY) {
+  const size_t FROM = T.S->REPLIES.size();
+  vterm_keyboard_key(T.S->VT, KEY, VTERM_MOD_NONE);
+  return T.S->REPLIES.substr(FROM);
+}
+
 // The rendition new text gets is the terminal's default: no attribute, the
 // default colours.
 inline bool PEN_PLAIN(const TERMINAL& T) {
