@@ -25,10 +25,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,7 +168,8 @@ struct SESSION {
   SESSION(const SESSION&) = delete;
   SESSION& operator=(const SESSION&) = delete;
   ~SESSION() {
-    if (const char* D = std::getenv("MUX_DUMP")) WRITE_FILE(std::string(D) + "." + C.NAME, OUT);
+    const char* DUMP = std::getenv("MUX_DUMP");
+    if (DUMP && C.NAME) WRITE_FILE(std::string(DUMP) + "." + C.NAME, OUT);
     END();
   }
 
