@@ -495,15 +495,20 @@ std::string TOO_SMALL(const CAPS& C, SHOWN& S) {
 }
 
 std::string RESTORE(const CAPS& C, SHOWN& S, int COL, int ROW) {
+  const std::string OUT = RESTORE_BYTES(C, S.ACS_ON, COL, ROW);
+  FORGET(S);
+  return OUT;
+}
+
+std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW) {
   std::string OUT;
-  if (S.ACS_ON) OUT += C.RMACS;
+  if (ACS_ON) OUT += C.RMACS;
   OUT += "\x1b[m";
   if (ROW >= C.HEIGHT) ROW = C.HEIGHT - 1;
   if (COL >= C.WIDTH) COL = C.WIDTH - 1;
   OUT += CUP(ROW < 0 ? 0 : ROW, COL < 0 ? 0 : COL);
   if (C.DECSCUSR) OUT += SHAPE_SEQ(C, '0');
   OUT += C.CNORM;
-  FORGET(S);
   return OUT;
 }
 

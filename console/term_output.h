@@ -56,5 +56,7 @@ std::string TOO_SMALL(const CAPS& C, SHOWN& S);
 // Default rendition, line drawing off, the cursor shown in the terminal's
 // own shape at COL, ROW (from 0). Used on every way out.
 std::string RESTORE(const CAPS& C, SHOWN& S, int COL, int ROW);
+// The same bytes, for line drawing on or off, without a SHOWN to forget.
+std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW);
 
 }  // namespace term_output

@@ -213,12 +213,16 @@ void READ_KEYS() {
 void WRITE_ALL(const std::string& S);
 
 // The bytes that put the terminal back, ready for any way out.
+// They depend only on where the cursor is, so they are made anew only when
+// it has moved.
 void PREPARE_RESTORE() {
-  static term_output::SHOWN COPY;
-  COPY = SHOWN;
+  static int COL = -1, ROW = -1;
+  if (COL == pc::CURSOR_COL && ROW == pc::CURSOR_ROW) return;
+  COL = pc::CURSOR_COL;
+  ROW = pc::CURSOR_ROW;
   // A write cut short by the signal may have left line drawing on.
-  if (!CAPS.RMACS.empty()) COPY.ACS_ON = true;
-  const std::string R = LEAVE_BYTES + term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
+  const bool ACS_ON = !CAPS.RMACS.empty();
+  const std::string R = LEAVE_BYTES + term_output::RESTORE_BYTES(CAPS, ACS_ON, COL, ROW);
   term_signals::SET_RESTORE_BYTES(R.data(), R.size());
 }
 
@@ -484,9 +488,8 @@ void CLOSE(int CODE) {
                                pc::CURSOR_END, CAPS, SHOWN);
   }
   // The last update and the restore go out together, in one write.
-  term_output::SHOWN COPY = SHOWN;
   OUT += LEAVE_BYTES;
-  OUT += term_output::RESTORE(CAPS, COPY, pc::CURSOR_COL, pc::CURSOR_ROW);
+  OUT += term_output::RESTORE_BYTES(CAPS, SHOWN.ACS_ON, pc::CURSOR_COL, pc::CURSOR_ROW);
   term_signals::SET_RESTORE_BYTES("", 0);
   WRITE_ALL(OUT);
   term_signals::GIVE_BACK();
