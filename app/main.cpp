@@ -4,7 +4,6 @@
 #include "console/terminal.h"
 
 int main() {
-  pc::FRONT_END = pc::FRONT::TERMINAL;
   if (!terminal::OPEN()) return 1;
   pc::POWER_ON();
   PAY::MAIN();

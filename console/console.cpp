@@ -1,6 +1,5 @@
 #include "console/console.h"
 
-#include "console/script.h"
 
 namespace console {
 
@@ -65,7 +64,7 @@ void PUT_ALL(const std::string& TEXT) {
   if (pc::CURSOR_ROW > BOTTOM_ROW0()) pc::CURSOR_ROW = uint8_t(BOTTOM_ROW0());
   for (unsigned char CH : TEXT) PUT(CH);
   pc::DISPLAY_CHANGED = true;
-  if (pc::FRONT_END == pc::FRONT::SCRIPTED) script::CONSOLE_WROTE(TEXT);
+  pc::FRONT_END.CONSOLE_WROTE(TEXT.data(), TEXT.size());
 }
 
 // Ctrl-Break: the keyboard buffer is emptied, "^C" and a line end are shown,

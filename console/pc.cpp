@@ -4,13 +4,20 @@
 #include <cstring>
 #include <vector>
 
-#include "console/script.h"
-#include "console/terminal.h"
 
 namespace pc {
 
 ADAPTER ADAPTER_KIND = ADAPTER::VGA;
-FRONT FRONT_END = FRONT::SCRIPTED;
+namespace {
+void NO_POLL(bool, bool) {}
+void NO_WAIT(uint32_t) {}
+uint64_t NO_CLOCK() { return 0; }
+void NO_TONE(uint32_t) {}
+void NO_TEXT(const char*, size_t) {}
+void NO_FRONT_OFF(int CODE) { std::exit(CODE); }
+}  // namespace
+
+FRONT FRONT_END = {NO_POLL, NO_WAIT, NO_CLOCK, NO_TONE, NO_TEXT, NO_FRONT_OFF};
 bool MOUSE_ATTACHED = false;
 
 bool INTERRUPTS_ENABLED = true;
@@ -104,12 +111,7 @@ void COUNT_ACCESS(uint32_t A) {
   READ_SINCE_ACCESS = ENABLED_SEEN_SINCE_ACCESS = false;
 }
 
-void POLL_FRONT(bool MOUSE_QUERY, bool IDLE) {
-  if (FRONT_END == FRONT::SCRIPTED)
-    script::POLL(MOUSE_QUERY ? script::POLL_KIND::MOUSE : script::POLL_KIND::KEYBOARD, IDLE);
-  else
-    terminal::POLL(IDLE);
-}
+void POLL_FRONT(bool MOUSE_QUERY, bool IDLE) { FRONT_END.POLL(MOUSE_QUERY, IDLE); }
 
 int16_t CLAMP(int V, int16_t MAX) { return int16_t(V < 0 ? 0 : (V > MAX ? MAX : V)); }
 
@@ -330,32 +332,23 @@ void MOUSE_SET_BUTTONS(uint8_t BITS) {
   MOUSE_BUTTONS = BITS & 3;
 }
 
-uint64_t NOW_MS() {
-  return FRONT_END == FRONT::SCRIPTED ? script::NOW_MS() : terminal::NOW_MS();
-}
+uint64_t NOW_MS() { return FRONT_END.NOW_MS(); }
 
 void WAIT_MS(uint32_t MS) {
   EMPTY_POLLS = 0;
   if (MS == 0) return;
-  if (FRONT_END == FRONT::SCRIPTED)
-    script::WAITED(MS);
-  else
-    terminal::WAIT(MS);
+  FRONT_END.WAIT(MS);
 }
 
 void SPEAKER_ON(uint32_t HZ) {
-  const bool STARTED = SPEAKER_HZ == 0;
   SPEAKER_HZ = HZ;
-  if (FRONT_END == FRONT::SCRIPTED)
-    script::TONE_CHANGED(HZ);
-  else if (STARTED)
-    terminal::TONE_STARTED();
+  FRONT_END.TONE(HZ);
 }
 
 void SPEAKER_OFF() {
   if (SPEAKER_HZ == 0) return;
   SPEAKER_HZ = 0;
-  if (FRONT_END == FRONT::SCRIPTED) script::TONE_CHANGED(0);
+  FRONT_END.TONE(0);
 }
 
 uint32_t MAXAVAIL() { return HEAP_FREE; }
@@ -404,8 +397,8 @@ void POWER_ON() {
 }
 
 void POWER_OFF(int CODE) {
-  if (FRONT_END == FRONT::SCRIPTED) script::FINISH(CODE);
-  terminal::CLOSE(CODE);
+  FRONT_END.POWER_OFF(CODE);
+  std::exit(CODE);   // a front end that came back: the run ends all the same
 }
 
 }  // namespace pc

@@ -2,8 +2,9 @@
 // timer and speaker, as the library above expects to find them.
 //
 // The machine is plain state. What feeds it (a script in tests, a real
-// terminal in the program) is chosen once, before start-up, by FRONT_END.
+// terminal in the program) is the front end that opened last: FRONT_END.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -13,11 +14,23 @@ namespace pc {
 // and so is snow-prone; a monochrome adapter runs video mode 7.
 enum class ADAPTER : uint8_t { VGA, CGA, MONO, EGA };
 
-// What drives the machine: a test script with a virtual clock, or a terminal.
-enum class FRONT : uint8_t { SCRIPTED, TERMINAL };
+// What drives the machine (a test script with a virtual clock, or a real
+// terminal): plain procedures that the front end fills in when it opens.
+// The machine calls through this record and names no front end. Until one
+// opens, polls and waits do nothing, the clock stands at 0 and power-off
+// ends the process.
+struct FRONT {
+  void (*POLL)(bool MOUSE_QUERY, bool IDLE);       // input may be handed over now; IDLE: the
+                                                   // program has polled again and again for nothing
+  void (*WAIT)(uint32_t MS);                       // MS milliseconds pass, the display current
+  uint64_t (*NOW_MS)();                            // the clock, in milliseconds
+  void (*TONE)(uint32_t HZ);                       // the speaker now sounds HZ; 0 is silence
+  void (*CONSOLE_WROTE)(const char* TEXT, size_t N);   // text written through the console services
+  void (*POWER_OFF)(int CODE);                     // ends the run with CODE; does not return
+};
 
 extern ADAPTER ADAPTER_KIND;   // default VGA
-extern FRONT FRONT_END;        // default SCRIPTED
+extern FRONT FRONT_END;
 extern bool MOUSE_ATTACHED;    // default false; decides the vector 33h word
 
 // ---- Registers and software interrupts -------------------------------------

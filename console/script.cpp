@@ -128,6 +128,13 @@ SCREEN FROM_SHARED(const SHARED_SCREEN& S) {
 
 size_t SHARED_SIZE(int MAX_SHOTS) { return sizeof(SHARED) + sizeof(SHARED_SCREEN) * size_t(MAX_SHOTS); }
 
+// The front end's procedures, below.
+void POLL(bool MOUSE_QUERY, bool IDLE);
+void WAITED(uint32_t MS);
+void TONE_CHANGED(uint32_t HZ);
+void CONSOLE_WROTE(const char* TEXT, size_t N);
+[[noreturn]] void FINISH(int CODE);
+
 }  // namespace
 
 std::string SCREEN::TEXT(int ROW) const { return TEXT(1, ROW, 80); }
@@ -160,7 +167,7 @@ void RESET(bool MOUSE) {
   CHECK_SHOT = nullptr;
   TONE_LIST.clear();
   TEXT_WRITTEN.clear();
-  pc::FRONT_END = pc::FRONT::SCRIPTED;
+  pc::FRONT_END = pc::FRONT{POLL, WAITED, NOW_MS, TONE_CHANGED, CONSOLE_WROTE, FINISH};
   pc::MOUSE_ATTACHED = MOUSE;
   pc::POWER_ON();
 }
@@ -251,8 +258,14 @@ SCREEN SCREEN_NOW() {
 const std::vector<TONE>& TONES() { return TONE_LIST; }
 const std::string& CONSOLE_TEXT() { return TEXT_WRITTEN; }
 
-void POLL(POLL_KIND WHICH, bool IDLE) {
-  if (WHICH == POLL_KIND::MOUSE)
+uint64_t NOW_MS() { return CLOCK_MS; }
+
+namespace {
+
+// The machine's front end while a script runs it.
+
+void POLL(bool MOUSE_QUERY, bool IDLE) {
+  if (MOUSE_QUERY)
     KEYBOARD_POLLS_SINCE_MOUSE_QUERY = 0;
   else if (KEYBOARD_POLLS_SINCE_MOUSE_QUERY < 1000)
     ++KEYBOARD_POLLS_SINCE_MOUSE_QUERY;
@@ -266,7 +279,7 @@ void POLL(POLL_KIND WHICH, bool IDLE) {
       if (!IDLE) return;
       CLOCK_MS = LAST_DELIVERY_MS + E.DELAY_MS;   // the program idles until it is due
     }
-    if (IS_MOUSE(E) && !E.TOGETHER && WHICH == POLL_KIND::KEYBOARD && KEYBOARD_POLLS_SINCE_MOUSE_QUERY < 2)
+    if (IS_MOUSE(E) && !E.TOGETHER && !MOUSE_QUERY && KEYBOARD_POLLS_SINCE_MOUSE_QUERY < 2)
       return;
     ++NEXT;
     DELIVER(E);
@@ -297,16 +310,14 @@ void TONE_CHANGED(uint32_t HZ) {
   if (HZ != 0 && !(IN_CHILD && TONE_LIST.size() >= size_t(MAX_TONES))) TONE_LIST.push_back(TONE{HZ, CLOCK_MS, 0});
 }
 
-void CONSOLE_WROTE(const std::string& TEXT) {
+void CONSOLE_WROTE(const char* TEXT, size_t N) {
   if (!IN_CHILD) {
-    TEXT_WRITTEN += TEXT;
+    TEXT_WRITTEN.append(TEXT, N);
     return;
   }
   const size_t ROOM = size_t(MAX_TEXT) - std::min(TEXT_WRITTEN.size(), size_t(MAX_TEXT));
-  TEXT_WRITTEN.append(TEXT, 0, std::min(TEXT.size(), ROOM));
+  TEXT_WRITTEN.append(TEXT, std::min(N, ROOM));
 }
-
-uint64_t NOW_MS() { return CLOCK_MS; }
 
 void FINISH(int CODE) {
   if (!IN_CHILD) {
@@ -327,6 +338,8 @@ void FINISH(int CODE) {
   std::fflush(nullptr);
   _exit(CODE);
 }
+
+}  // namespace
 
 RESULT RUN(void (*PROGRAM)(), int MAX_SHOTS) {
   const size_t SIZE = SHARED_SIZE(MAX_SHOTS);

@@ -104,13 +104,7 @@ SCREEN SCREEN_NOW();
 const std::vector<TONE>& TONES();
 const std::string& CONSOLE_TEXT();
 
-// Called by the machine.
-enum class POLL_KIND : uint8_t { KEYBOARD, MOUSE };
-void POLL(POLL_KIND KIND, bool IDLE);
-void WAITED(uint32_t MS);
-void TONE_CHANGED(uint32_t HZ);
-void CONSOLE_WROTE(const std::string& TEXT);
-[[noreturn]] void FINISH(int CODE);
+// The virtual clock, in milliseconds since RESET.
 uint64_t NOW_MS();
 
 }  // namespace script

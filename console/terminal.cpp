@@ -30,6 +30,8 @@ namespace terminal {
 
 namespace {
 
+uint64_t NOW_MS();
+
 term_output::CAPS CAPS;
 term_output::SHOWN SHOWN;
 term_input::DECODER DECODER;
@@ -407,34 +409,7 @@ void READ_INPUT(int TIMEOUT_MS) {
   }
 }
 
-}  // namespace
-
-bool OPEN() {
-  if (!isatty(0) || !isatty(1)) {
-    std::fprintf(stderr, "pay: standard input and output must be a terminal\n");
-    return false;
-  }
-  if (!READ_CAPS()) {
-    const char* TERM = std::getenv("TERM");
-    std::fprintf(stderr, "pay: this terminal (TERM=%s) cannot place its cursor\n", TERM ? TERM : "");
-    return false;
-  }
-  term_input::RESET(DECODER, CAPS.UTF8);
-  READ_KEYS();
-  pc::ADAPTER_KIND = CAPS.COLOURS == 0 ? pc::ADAPTER::MONO : pc::ADAPTER::VGA;
-  pc::MOUSE_ATTACHED = MOUSE_REPORTING;
-  if (!term_signals::TAKE()) {
-    std::fprintf(stderr, "pay: cannot set up the terminal\n");
-    return false;
-  }
-  PREPARE_RESTORE();
-  PENDING += ENTER_BYTES;
-  return true;
-}
-
-namespace {
 uint64_t LAST_QUICK_READ_MS = 0;
-}  // namespace
 
 // With keys already waiting, the display is left as it is until they are
 // taken: a burst of keys costs one update, and a single key still shows at
@@ -442,7 +417,7 @@ uint64_t LAST_QUICK_READ_MS = 0;
 // millisecond, soon enough for Ctrl-C and the mouse, and spares the system
 // calls of the program's polling loop; with nothing to do, the wait for
 // input has no time limit.
-void POLL(bool IDLE) {
+void POLL(bool, bool IDLE) {
   if (pc::KEYS_QUEUED() == 0) UPDATE();
   if (!IDLE || pc::KEYS_QUEUED() > 0) {
     const uint64_t NOW = NOW_MS();
@@ -471,7 +446,12 @@ void WAIT(uint32_t MS) {
   }
 }
 
-void TONE_STARTED() {
+// The speaker as the terminal's bell: one ring as a tone starts.
+void TONE(uint32_t HZ) {
+  static uint32_t SOUNDING = 0;
+  const bool STARTED = HZ != 0 && SOUNDING == 0;
+  SOUNDING = HZ;
+  if (!STARTED) return;
   const uint64_t NOW = NOW_MS();
   if (RANG && NOW - LAST_BELL_MS < BELL_GAP_MS) return;
   RANG = true;
@@ -479,7 +459,9 @@ void TONE_STARTED() {
   PENDING += '\a';
 }
 
-void CLOSE(int CODE) {
+void NO_TEXT(const char*, size_t) {}
+
+[[noreturn]] void CLOSE(int CODE) {
   std::string OUT;
   OUT.swap(PENDING);
   if (CAPS.WIDTH >= pc::COLUMNS && CAPS.HEIGHT >= pc::ROWS && (pc::DISPLAY_CHANGED || !SHOWN.VALID)) {
@@ -494,6 +476,32 @@ void CLOSE(int CODE) {
   WRITE_ALL(OUT);
   term_signals::GIVE_BACK();
   std::exit(CODE);
+}
+
+}  // namespace
+
+bool OPEN() {
+  if (!isatty(0) || !isatty(1)) {
+    std::fprintf(stderr, "pay: standard input and output must be a terminal\n");
+    return false;
+  }
+  if (!READ_CAPS()) {
+    const char* TERM = std::getenv("TERM");
+    std::fprintf(stderr, "pay: this terminal (TERM=%s) cannot place its cursor\n", TERM ? TERM : "");
+    return false;
+  }
+  term_input::RESET(DECODER, CAPS.UTF8);
+  READ_KEYS();
+  pc::ADAPTER_KIND = CAPS.COLOURS == 0 ? pc::ADAPTER::MONO : pc::ADAPTER::VGA;
+  pc::MOUSE_ATTACHED = MOUSE_REPORTING;
+  if (!term_signals::TAKE()) {
+    std::fprintf(stderr, "pay: cannot set up the terminal\n");
+    return false;
+  }
+  PREPARE_RESTORE();
+  PENDING += ENTER_BYTES;
+  pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
+  return true;
 }
 
 }  // namespace terminal
