@@ -9,6 +9,7 @@
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
 #include "ui/strnttt5.h"
+#include "ui/ttt5.h"
 #include "ui/winttt5.h"
 
 namespace PAY {
@@ -140,17 +141,8 @@ void CLOSE() {
   console::DELAY(5000);
 }
 
-void START_UP() {
-  console::START();
-  KEYTTT5::START_UP();
-  FASTTTT5::START_UP();
-  WINTTT5::START_UP();
-  STRNTTT5::START_UP();
-  READTTT5::START_UP();
-}
-
 void MAIN() {
-  START_UP();
+  TTT5::START_UP();
   WINTTT5::OFFCURSOR();
   console::CLRSCR();   // still in the colours the console started with
   TOTHOURS = false;

@@ -41,8 +41,6 @@ void OPEN();
 void END_MENU();
 void CLOSE();
 
-// The console's and the library modules' start-up, in their fixed order.
-void START_UP();
 // The whole program: start-up, screens, main loop, closing; ends the process.
 [[noreturn]] void MAIN();
 

@@ -7,16 +7,16 @@
 
 #include <string>
 
-#include "app/pay.h"
+#include "ui/ttt5.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 
 namespace {
 
 void BM_FASTWRITE_80(benchmark::State& STATE) {
   pc::ADAPTER_KIND = pc::ADAPTER(STATE.range(0));
   script::RESET();
-  PAY::START_UP();
+  TTT5::START_UP();
   std::string TEXT;
   for (int I = 0; I < 80; ++I) TEXT += char('A' + I % 26);
   const uint8_t ATTRIBUTE = FASTTTT5::ATTR(15, 1);

@@ -3,7 +3,7 @@
 // already shows, beside the naive way, a full repaint on every update. The
 // screens are the program's own, from a scripted run of the same keys the
 // terminal benchmark types; the terminal is an xterm-256color.
-#include "console/term_output.h"
+#include "console/terminal/term_output.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 
 #include "app/pay.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include <vector>
 
-#include "app/pay.h"
+#include "ui/ttt5.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 
 namespace {
 
 void SET_UP(pc::ADAPTER A) {
   pc::ADAPTER_KIND = A;
   script::RESET();
-  PAY::START_UP();
+  TTT5::START_UP();
 }
 
 pc::ADAPTER ADAPTER_OF(const benchmark::State& STATE) { return pc::ADAPTER(STATE.range(0)); }

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "app/pay.h"
+#include "ui/ttt5.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
 #include "ui/strnttt5.h"
@@ -291,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   ESC_TAIL = IN.ConsumeIntegralInRange<int>(0, 3) == 0;
 
   script::RESET(MOUSE);
-  PAY::START_UP();
+  TTT5::START_UP();
   KEYTTT5::KTTT.PRESSED_HOOK = HOOK;
   TAIL_BEGUN = false;
   CODES_READ = 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/term_input.h"
+#include "console/terminal/term_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   if (SIZE == 0) return 0;

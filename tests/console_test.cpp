@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 #include "tests/harness.h"
 
 namespace {

@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include "app/pay.h"
+#include "ui/ttt5.h"
 #include "console/console.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 
 namespace harness {
 
 inline void POWER_UP(pc::ADAPTER ADAPTER = pc::ADAPTER::VGA, bool MOUSE = false) {
   pc::ADAPTER_KIND = ADAPTER;
   script::RESET(MOUSE);
-  PAY::START_UP();
+  TTT5::START_UP();
 }
 
 // The screen as it is now in this process.

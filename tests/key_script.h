@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/script.h"
+#include "console/script/script.h"
 
 namespace key_script {
 

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 #include "tests/harness.h"
 
 using namespace KEYTTT5;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/script.h"
+#include "console/script/script.h"
 #include "tests/harness.h"
 #include "tests/key_script.h"
 #include "ui/fastttt5.h"

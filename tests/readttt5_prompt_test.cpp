@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 #include "tests/harness.h"
 #include "tests/key_script.h"
 #include "ui/keyttt5.h"

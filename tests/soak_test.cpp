@@ -21,7 +21,7 @@
 
 #include "app/pay.h"
 #include "console/pc.h"
-#include "console/script.h"
+#include "console/script/script.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_UNDER_ASAN 1

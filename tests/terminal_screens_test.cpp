@@ -8,8 +8,8 @@
 
 #include "app/pay.h"
 #include "console/pc.h"
-#include "console/script.h"
-#include "console/term_glyphs.h"
+#include "console/script/script.h"
+#include "console/terminal/term_glyphs.h"
 #include "tests/pty_harness.h"
 
 namespace {

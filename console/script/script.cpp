@@ -1,4 +1,4 @@
-#include "console/script.h"
+#include "console/script/script.h"
 
 #include <sys/mman.h>
 #include <sys/wait.h>

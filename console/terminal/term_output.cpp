@@ -1,8 +1,8 @@
-#include "console/term_output.h"
+#include "console/terminal/term_output.h"
 
 #include <cstring>
 
-#include "console/term_glyphs.h"
+#include "console/terminal/term_glyphs.h"
 
 namespace term_output {
 

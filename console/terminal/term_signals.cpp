@@ -1,4 +1,4 @@
-#include "console/term_signals.h"
+#include "console/terminal/term_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>

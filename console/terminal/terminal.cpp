@@ -1,7 +1,7 @@
 // The terminal front end: the terminal's abilities from its description,
 // display updates at every poll and wait, input read without spinning, the
 // bell for the speaker, and the terminal put back on the way out.
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -22,9 +22,9 @@
 #include <term.h>
 
 #include "console/pc.h"
-#include "console/term_input.h"
-#include "console/term_output.h"
-#include "console/term_signals.h"
+#include "console/terminal/term_input.h"
+#include "console/terminal/term_output.h"
+#include "console/terminal/term_signals.h"
 
 namespace terminal {
 

@@ -1,9 +1,9 @@
-#include "console/term_input.h"
+#include "console/terminal/term_input.h"
 
 #include <cstring>
 
 #include "console/pc.h"
-#include "console/term_glyphs.h"
+#include "console/terminal/term_glyphs.h"
 
 namespace term_input {
 

@@ -1,4 +1,4 @@
-#include "console/term_glyphs.h"
+#include "console/terminal/term_glyphs.h"
 
 namespace term_glyphs {
 

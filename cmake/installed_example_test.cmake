@@ -1,0 +1,27 @@
+# Installs the library into a fresh prefix and builds the example against
+# it, once with its CMake package and once with pkg-config, as a user would.
+set(WORK ${BUILD_DIR}/installed-example)
+file(REMOVE_RECURSE ${WORK})
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE OUT)
+  if(NOT RC EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}\n${OUT}")
+  endif()
+endfunction()
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/ask_number -B ${WORK}/build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${WORK}/prefix)
+run(${CMAKE_COMMAND} --build ${WORK}/build)
+if(NOT EXISTS ${WORK}/build/ask_number)
+  message(FATAL_ERROR "the example was not built")
+endif()
+# The same with pkg-config.
+set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
+execute_process(COMMAND pkg-config --cflags --libs --static ttt5 OUTPUT_VARIABLE FLAGS RESULT_VARIABLE RC
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT RC EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know ttt5")
+endif()
+separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
+run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
+    -o ${WORK}/ask_number_pc ${FLAGS})
