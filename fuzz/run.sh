@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target of BUILD (configured with -DPAY_FUZZ=ON) for
+# SECONDS from its seeds (fuzz/corpus/<name>/, committed) and its working
+# corpus (fuzz/corpus-work/<name>/, ignored). libFuzzer exits non-zero on a
+# crash, a sanitizer report, a hang past -timeout or a failed check, and
+# leaves the input in fuzz/corpus-findings/.
+set -euo pipefail
+BUILD=${1:?build directory}
+SECONDS_EACH=${2:-60}
+cd "$(dirname "$0")"
+FLAGS=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+mkdir -p corpus-findings
+for T in term_input_fuzz prompt_fuzz number_text_fuzz; do
+  N=${T%_fuzz}
+  mkdir -p corpus-work/$N corpus/$N
+  echo "== $T for $SECONDS_EACH s (log: fuzz/corpus-findings/$N.log)"
+  if ! "$BUILD/$T" corpus-work/$N corpus/$N -max_total_time="$SECONDS_EACH" "${FLAGS[@]}" \
+       -artifact_prefix=corpus-findings/$N- >corpus-findings/$N.log 2>&1; then
+    tail -n 60 corpus-findings/$N.log
+    echo "== $T: FINDING"
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)' corpus-findings/$N.log
+done

@@ -1,0 +1,45 @@
+#!/usr/bin/env sh
+# The Debian packages that each part of the work needs, in one list for the
+# Makefile and CI. Given the parts (build, test, bench, fuzz), it finds what
+# is missing; run as root it installs that with apt-get, otherwise it prints
+# the one command that would and fails. Where there is no dpkg (not Debian
+# or Ubuntu), it checks nothing.
+set -eu
+
+packages() {
+  case "$1" in
+    build) echo cmake ninja-build g++ pkg-config libncurses-dev ;;
+    test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen ;;
+    bench) echo libbenchmark-dev python3 ;;
+    # The sanitizer and fuzzer runtimes of the clang that is installed.
+    fuzz)
+      echo clang
+      if command -v clang >/dev/null 2>&1; then
+        echo "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+      fi
+      ;;
+    *) echo "packages.sh: no such part: $1" >&2; exit 2 ;;
+  esac
+}
+
+command -v dpkg >/dev/null 2>&1 || exit 0
+missing=""
+for part in "$@"; do
+  for p in $(packages "$part"); do
+    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+  done
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  # shellcheck disable=SC2086
+  apt-get install -y -q $missing
+  # clang's runtime is named after its version, known once clang is in.
+  case " $* " in *" fuzz "*) exec "$0" "$@" ;; esac
+else
+  echo "missing packages:$missing"
+  echo "install them with:  sudo apt-get install -y$missing"
+  exit 1
+fi
