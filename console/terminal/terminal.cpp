@@ -250,10 +250,15 @@ void WRITE_ALL(const std::string& S) {
 }
 
 // Sends what changed on the display, and anything waiting, in one write.
-void UPDATE() {
+// The terminal is too small for the display, which a notice replaces.
+bool DISPLAY_HIDDEN() { return CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS; }
+
+// What brings the terminal up to date with the display (the notice, when
+// it is too small), with anything waiting before it.
+std::string CHANGES() {
   std::string OUT;
   OUT.swap(PENDING);
-  if (CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS) {
+  if (DISPLAY_HIDDEN()) {
     if (!TOO_SMALL_SHOWN) OUT += term_output::TOO_SMALL(CAPS, SHOWN);
     TOO_SMALL_SHOWN = true;
   } else if (pc::DISPLAY_CHANGED || !SHOWN.VALID) {
@@ -263,12 +268,15 @@ void UPDATE() {
     TOO_SMALL_SHOWN = false;
   }
   pc::DISPLAY_CHANGED = false;
+  return OUT;
+}
+
+void UPDATE() {
+  const std::string OUT = CHANGES();
   if (OUT.empty()) return;
   WRITE_ALL(OUT);
   PREPARE_RESTORE();
 }
-
-bool DISPLAY_HIDDEN() { return CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS; }
 
 // Applies the mouse reports in order. A release waits while the program
 // has not yet read the buttons with the press held: terminals send a quick
@@ -462,14 +470,8 @@ void TONE(uint32_t HZ) {
 void NO_TEXT(const char*, size_t) {}
 
 [[noreturn]] void CLOSE(int CODE) {
-  std::string OUT;
-  OUT.swap(PENDING);
-  if (CAPS.WIDTH >= pc::COLUMNS && CAPS.HEIGHT >= pc::ROWS && (pc::DISPLAY_CHANGED || !SHOWN.VALID)) {
-    CAPS.MONO = pc::VIDEO_MODE == 7;
-    OUT += term_output::RENDER(pc::VISIBLE_PAGE(), pc::CURSOR_COL, pc::CURSOR_ROW, pc::CURSOR_START,
-                               pc::CURSOR_END, CAPS, SHOWN);
-  }
   // The last update and the restore go out together, in one write.
+  std::string OUT = CHANGES();
   OUT += LEAVE_BYTES;
   OUT += term_output::RESTORE_BYTES(CAPS, SHOWN.ACS_ON, pc::CURSOR_COL, pc::CURSOR_ROW);
   term_signals::SET_RESTORE_BYTES("", 0);
