@@ -4,6 +4,7 @@
 // strings that particular terminals send.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ std::string FIELD(RUN& R) {
   for (char C : ROW_TEXT(R.SHOWN, Q + 3))
     if (C >= '0' && C <= '9') DIGITS += C;
   return DIGITS;
+}
+
+// A case's label as a test name: letters and digits, the rest '_'.
+std::string TEST_NAME(const char* LABEL) {
+  std::string N;
+  for (const char* P = LABEL; *P; ++P) N += std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_';
+  return N;
 }
 
 bool HAS(const std::string& OUT, const std::string& WHAT) { return OUT.find(WHAT) != std::string::npos; }
@@ -127,12 +135,7 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TerminalKind, ::testing::ValuesIn(KINDS),
-                         [](const ::testing::TestParamInfo<KIND>& I) {
-                           std::string N;
-                           for (const char* P = I.param.LABEL; *P; ++P)
-                             N += (std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_');
-                           return N;
-                         });
+                         [](const ::testing::TestParamInfo<KIND>& I) { return TEST_NAME(I.param.LABEL); });
 
 // Keys and mouse reports as particular terminals send them, at the period
 // question: what the field shows after, or the question that shows next
@@ -178,11 +181,6 @@ TEST_P(TerminalInput, ReachesTheField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalInput, ::testing::ValuesIn(INPUTS),
-                         [](const ::testing::TestParamInfo<INPUT>& I) {
-                           std::string N;
-                           for (const char* P = I.param.LABEL; *P; ++P)
-                             N += (std::isalnum(static_cast<unsigned char>(*P)) ? *P : '_');
-                           return N;
-                         });
+                         [](const ::testing::TestParamInfo<INPUT>& I) { return TEST_NAME(I.param.LABEL); });
 
 }  // namespace
