@@ -9,7 +9,8 @@ set -eu
 packages() {
   case "$1" in
     build) echo cmake ninja-build g++ pkg-config libncurses-dev ;;
-    test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen ;;
+    # ncurses-term: the descriptions of the terminals the tests play (st).
+    test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen ncurses-term ;;
     bench) echo libbenchmark-dev python3 ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
