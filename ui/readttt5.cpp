@@ -30,12 +30,6 @@ uint8_t SAVED_BOT = 0;
 constexpr uint8_t KEY_BACKSPACE = 8;
 constexpr uint8_t KEY_ENTER = 13;
 constexpr uint8_t KEY_ESC = 27;
-constexpr uint8_t MOUSE_UP = 128;
-constexpr uint8_t MOUSE_DOWN = 129;
-constexpr uint8_t MOUSE_LEFT = 130;
-constexpr uint8_t MOUSE_RIGHT = 131;
-constexpr uint8_t MOUSE_RIGHT_BUTTON = 132;
-constexpr uint8_t MOUSE_LEFT_BUTTON = 133;
 constexpr uint8_t KEY_ALT_D = 160;
 constexpr uint8_t KEY_HOME = 199;
 constexpr uint8_t KEY_LEFT = 203;
@@ -115,14 +109,14 @@ bool ACT(EDITOR& E, uint8_t CODE) {
   const int LEN = int(E.TEXT.size());
   switch (CODE) {
     case KEY_RIGHT:
-    case MOUSE_RIGHT:
+    case KEYTTT5::MOUSE_RIGHT:
       if (E.POS < E.L && E.POS <= LEN) {
         ++E.POS;
         PLACE_CURSOR(E);
       }
       return false;
     case KEY_LEFT:
-    case MOUSE_LEFT:
+    case KEYTTT5::MOUSE_LEFT:
       if (E.POS > 1) {
         --E.POS;
         PLACE_CURSOR(E);
@@ -161,14 +155,14 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       DRAW(E);
       return false;
     case KEY_ESC:
-    case MOUSE_RIGHT_BUTTON:
+    case KEYTTT5::MOUSE_RIGHT_BUTTON:
       if (RTTT.ALLOWESC)
         E.DONE = true;
       else
         ERROR_BEEP();
       return false;
     case KEY_ENTER:
-    case MOUSE_LEFT_BUTTON:
+    case KEYTTT5::MOUSE_LEFT_BUTTON:
       E.DONE = true;
       return true;
     case '+':
@@ -193,8 +187,8 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       }
       ERROR_BEEP();
       return false;
-    case MOUSE_UP:
-    case MOUSE_DOWN:
+    case KEYTTT5::MOUSE_UP:
+    case KEYTTT5::MOUSE_DOWN:
       return false;
     default:
       if (CODE >= '0' && CODE <= '9' && NUMERIC)
@@ -281,8 +275,8 @@ void DEFAULT_SETTINGS() {
   RTTT.MSG_BCOL = 0;
   RTTT.MSG_LINE = 0;
   RTTT.END_CHARS.reset();
-  RTTT.END_CHARS.set(13);
-  RTTT.END_CHARS.set(133);
+  RTTT.END_CHARS.set(KEY_ENTER);
+  RTTT.END_CHARS.set(KEYTTT5::MOUSE_LEFT_BUTTON);
   RTTT.REALDP = 2;
 }
 
