@@ -138,52 +138,81 @@ TEST(FASTTTT5, ClearTextLimitsTheRightColumnAndSkipsEmptyRectangles) {
   EXPECT_EQ(S.ATTRIBUTE(1, 10), 0x07);
 }
 
-// Draws a box and returns its rows as text, with the frame in code page 437
-// bytes shown through a small legend so the picture reads in the test.
+// The six codes of each box style: the corners top-left, top-right,
+// bottom-left and bottom-right, then the horizontal and the vertical line.
+struct FRAME_CODES {
+  int16_t STYLE;
+  uint8_t TL, TR, BL, BR, H, V;
+};
+
+const FRAME_CODES FRAMES[] = {
+    {0, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
+    {1, 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
+    {2, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
+    {3, 0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},
+    {4, 0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},
+    // Any other style frames with the character of its low byte: a window's
+    // shadow style given to BOX itself, and a style past 255.
+    {'*', '*', '*', '*', '*', '*', '*'},
+    {7, 7, 7, 7, 7, 7, 7},
+    {0x100 + '#', '#', '#', '#', '#', '#', '#'},
+};
+
+TEST(FASTTTT5, BoxStylesDrawTheirSixCodes) {
+  for (const FRAME_CODES& F : FRAMES) {
+    SCOPED_TRACE(F.STYLE);
+    POWER_UP();
+    // Marks on the frame's cells, so that a frame of blanks shows as written.
+    for (int ROW = 1; ROW <= 4; ++ROW) FASTWRITE(1, uint8_t(ROW), 0x07, ROW == 1 || ROW == 4 ? "xxxxxx" : "x....x");
+    BOX(1, 1, 6, 4, 15, 1, F.STYLE);
+    const script::SCREEN S = NOW();
+    EXPECT_EQ(S.CODE(1, 1), F.TL) << "top-left";
+    EXPECT_EQ(S.CODE(6, 1), F.TR) << "top-right";
+    EXPECT_EQ(S.CODE(1, 4), F.BL) << "bottom-left";
+    EXPECT_EQ(S.CODE(6, 4), F.BR) << "bottom-right";
+    for (int COL = 2; COL <= 5; ++COL) {
+      EXPECT_EQ(S.CODE(COL, 1), F.H) << "top edge, column " << COL;
+      EXPECT_EQ(S.CODE(COL, 4), F.H) << "bottom edge, column " << COL;
+    }
+    for (int ROW = 2; ROW <= 3; ++ROW) {
+      EXPECT_EQ(S.CODE(1, ROW), F.V) << "left edge, row " << ROW;
+      EXPECT_EQ(S.CODE(6, ROW), F.V) << "right edge, row " << ROW;
+      EXPECT_EQ(S.TEXT(2, ROW, 4), "....");   // BOX leaves the inside
+    }
+    // The frame in the box's colour, the inside in its own.
+    for (int ROW = 1; ROW <= 4; ++ROW) {
+      for (int COL = 1; COL <= 6; ++COL) {
+        const bool FRAME = ROW == 1 || ROW == 4 || COL == 1 || COL == 6;
+        EXPECT_EQ(S.ATTRIBUTE(COL, ROW), FRAME ? 0x1F : 0x07) << COL << "," << ROW;
+      }
+    }
+  }
+}
+
+// The rows of a rectangle as text, each frame code shown as its own glyph
+// so that a picture reads in the test and tells every code apart.
 std::string PICTURE(int LEFT, int TOP, int RIGHT, int BOTTOM) {
+  static const struct {
+    uint8_t CODE;
+    const char* GLYPH;
+  } GLYPHS[] = {
+      {0xDA, "┌"}, {0xBF, "┐"}, {0xC0, "└"}, {0xD9, "┘"}, {0xC4, "─"}, {0xB3, "│"},
+      {0xC9, "╔"}, {0xBB, "╗"}, {0xC8, "╚"}, {0xBC, "╝"}, {0xCD, "═"}, {0xBA, "║"},
+      {0xD6, "╓"}, {0xB7, "╖"}, {0xD3, "╙"}, {0xBD, "╜"},
+      {0xD5, "╒"}, {0xB8, "╕"}, {0xD4, "╘"}, {0xBE, "╛"}, {0xDB, "█"},
+  };
   const script::SCREEN S = NOW();
   std::string OUT;
   for (int R = TOP; R <= BOTTOM; ++R) {
     for (int C = LEFT; C <= RIGHT; ++C) {
-      switch (S.CODE(C, R)) {
-        case 0xC9: case 0xDA: case 0xD6: case 0xD5: OUT += '<'; break;
-        case 0xBB: case 0xBF: case 0xB7: case 0xB8: OUT += '>'; break;
-        case 0xC8: case 0xC0: case 0xD3: case 0xD4: OUT += '['; break;
-        case 0xBC: case 0xD9: case 0xBD: case 0xBE: OUT += ']'; break;
-        case 0xCD: OUT += '='; break;
-        case 0xC4: OUT += '-'; break;
-        case 0xBA: OUT += 'H'; break;
-        case 0xB3: OUT += '|'; break;
-        default: OUT += char(S.CODE(C, R)); break;
-      }
+      std::string CELL(1, S.CH(C, R));
+      for (const auto& G : GLYPHS)
+        if (G.CODE == S.CODE(C, R)) CELL = G.GLYPH;
+      OUT += CELL;
     }
     OUT += '\n';
   }
   return OUT;
-}
-
-TEST(FASTTTT5, BoxStylesDrawTheirFrames) {
-  struct CASE {
-    int16_t STYLE;
-    const char* WANT;
-  } CASES[] = {
-      {1, "<---->\n|....|\n[----]\n"},
-      {2, "<====>\nH....H\n[====]\n"},
-      {3, "<---->\nH....H\n[----]\n"},
-      {4, "<====>\n|....|\n[====]\n"},
-      {0, "      \n .... \n      \n"},
-      {'*', "******\n*....*\n******\n"},
-  };
-  for (const CASE& C : CASES) {
-    POWER_UP();
-    CLEARTEXT(1, 1, 80, 25, 7, 0);
-    FASTWRITE(2, 2, 0x07, "....");
-    BOX(1, 1, 6, 3, 15, 1, C.STYLE);
-    EXPECT_EQ(PICTURE(1, 1, 6, 3), C.WANT) << C.STYLE;
-    const uint8_t CORNERS[] = {NOW().ATTRIBUTE(1, 1), NOW().ATTRIBUTE(6, 3), NOW().ATTRIBUTE(1, 2)};
-    for (uint8_t A : CORNERS) EXPECT_EQ(A, 0x1F);
-    EXPECT_EQ(NOW().ATTRIBUTE(2, 2), 0x07);   // BOX leaves the inside
-  }
 }
 
 TEST(FASTTTT5, FilledBoxOfTheSplashWindow) {
@@ -208,13 +237,13 @@ TEST(FASTTTT5, FilledBoxOfTheSplashWindow) {
 TEST(FASTTTT5, NarrowBoxes) {
   POWER_UP();
   BOX(1, 1, 2, 2, 15, 1, 1);   // two wide, two high: corners only
-  EXPECT_EQ(PICTURE(1, 1, 3, 2), "<> \n[] \n");
+  EXPECT_EQ(PICTURE(1, 1, 3, 2), "┌┐ \n└┘ \n");
   POWER_UP();
   BOX(5, 5, 9, 5, 15, 1, 2);   // one row: the bottom edge is drawn last
-  EXPECT_EQ(PICTURE(5, 5, 9, 5), "[===]\n");
+  EXPECT_EQ(PICTURE(5, 5, 9, 5), "╚═══╝\n");
   POWER_UP();
   FBOX(1, 1, 3, 3, 15, 1, 219);
-  EXPECT_EQ(PICTURE(1, 1, 3, 3), "\xDB\xDB\xDB\n\xDB \xDB\n\xDB\xDB\xDB\n");
+  EXPECT_EQ(PICTURE(1, 1, 3, 3), "███\n█ █\n███\n");
 }
 
 }  // namespace

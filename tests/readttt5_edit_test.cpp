@@ -347,14 +347,6 @@ TEST_F(Editor, AnyWhitespaceCharacter) {
   EXPECT_TRUE(harness::ROW_IS(script::SCREEN_NOW(), 5, 10, "1___ "));
 }
 
-TEST_F(Editor, AFieldOfLengthZeroTakesNoKeysAndDoesNotFail) {
-  QUEUE("~D\b~E5\r");
-  std::string S = "12";
-  EDIT_FIELD(10, 5, 0, 0, 7, INTEGER_FIELD, S);
-  EXPECT_EQ(S, "");
-  EXPECT_EQ(R_CHAR, 13);
-}
-
 TEST_F(Editor, CancelledEditShowsTheCallersText) {
   QUEUE("~A99\x1b");
   std::string S = "45";
@@ -462,12 +454,16 @@ TEST_F(Editor, EveryEditStartsFromTheSettings) {
 // A field of length 0 has no place for the cursor; every key must leave it
 // harmless, Del included (it once removed from before the text's start).
 TEST_F(Editor, FieldOfLengthZeroTakesNothing) {
-  QUEUE("~D5~D~E~R~D~L~H~D\b~A-\r");
-  std::string S = "12";
-  EDIT_FIELD(10, 5, 0, 0, 7, INTEGER_FIELD, S);
-  EXPECT_EQ(S, "");
-  EXPECT_EQ(R_CHAR, 13);
-  EXPECT_TRUE(harness::ROW_IS(script::SCREEN_NOW(), 5, 9, "   "));
+  for (const char* KEYS : {"~D\b~E5\r", "~D5~D~E~R~D~L~H~D\b~A-\r"}) {
+    SCOPED_TRACE(KEYS);
+    SetUp();
+    QUEUE(KEYS);
+    std::string S = "12";
+    EDIT_FIELD(10, 5, 0, 0, 7, INTEGER_FIELD, S);
+    EXPECT_EQ(S, "");
+    EXPECT_EQ(R_CHAR, 13);
+    EXPECT_TRUE(harness::ROW_IS(script::SCREEN_NOW(), 5, 9, "   "));
+  }
 }
 
 }  // namespace

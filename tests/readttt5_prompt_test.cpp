@@ -670,6 +670,32 @@ void EXPECT_ONLY_LAYOUT_CHANGED(const uint8_t* BEFORE, const SETTINGS_DRAW& D, i
   EXPECT_EQ(OUTSIDE, 0);
 }
 
+// Before a random round: the page filled and kept in BEFORE, the cursor at
+// (3, 3), the random stream queued and then the valid text with Enter.
+void START_ROUND(std::mt19937& RNG, const std::string& TAIL, uint8_t (&BEFORE)[4000]) {
+  FILL_PAGE();
+  std::memcpy(BEFORE, pc::VISIBLE_PAGE(), sizeof BEFORE);
+  WINTTT5::GOTOXY(3, 3);
+  QUEUE_RANDOM_KEYS(RNG);
+  script::TYPE(TAIL + "\r");
+}
+
+// After a random round: the variable within LO..HI, and the valid text taken
+// with Enter when the prompt read every key; only the layout changed and the
+// cursor is back at (3, 3).
+void EXPECT_ROUND_END(double N, double LO, double HI, const std::string& TAIL, double VALID,
+                      const uint8_t* BEFORE, const SETTINGS_DRAW& D, int L) {
+  EXPECT_GE(N, LO);
+  EXPECT_LE(N, HI);
+  if (script::PENDING() == 0) {
+    EXPECT_EQ(N, VALID) << TAIL;
+    EXPECT_EQ(R_CHAR, 13);
+  }
+  EXPECT_ONLY_LAYOUT_CHANGED(BEFORE, D, L);
+  EXPECT_EQ(script::SCREEN_NOW().CURSOR_COL, 3);
+  EXPECT_EQ(script::SCREEN_NOW().CURSOR_ROW, 3);
+}
+
 TEST(PromptProperty, RandomStreamsIntoWholeNumbers) {
   std::mt19937 RNG(20240611);
   for (int ROUND = 0; ROUND < 1000; ++ROUND) {
@@ -685,22 +711,10 @@ TEST(PromptProperty, RandomStreamsIntoWholeNumbers) {
     const std::string TAIL = STRNTTT5::INT_TO_STR(VALID);
     const int L = int(TAIL.size()) + int(RNG() % 4);
     const SETTINGS_DRAW D = RANDOM_PLACE(RNG, L);
-    FILL_PAGE();
     uint8_t BEFORE[4000];
-    std::memcpy(BEFORE, pc::VISIBLE_PAGE(), sizeof BEFORE);
-    WINTTT5::GOTOXY(3, 3);
-    QUEUE_RANDOM_KEYS(RNG);
-    script::TYPE(TAIL + "\r");
+    START_ROUND(RNG, TAIL, BEFORE);
     READ_INT(D.X, D.Y, uint8_t(L), "", D.BOX, N, MIN, MAX);
-    EXPECT_GE(N, LO);
-    EXPECT_LE(N, HI);
-    if (script::PENDING() == 0) {
-      EXPECT_EQ(N, VALID);
-      EXPECT_EQ(R_CHAR, 13);
-    }
-    EXPECT_ONLY_LAYOUT_CHANGED(BEFORE, D, L);
-    EXPECT_EQ(script::SCREEN_NOW().CURSOR_COL, 3);
-    EXPECT_EQ(script::SCREEN_NOW().CURSOR_ROW, 3);
+    EXPECT_ROUND_END(N, LO, HI, TAIL, VALID, BEFORE, D, L);
     if (HasFailure()) break;
   }
 }
@@ -734,21 +748,10 @@ TEST(PromptProperty, RandomStreamsIntoReals) {
     if (LO < 0) --L;   // the prompt lengthens the field by one
     const int SHOWN_L = LO < 0 ? L + 1 : L;
     const SETTINGS_DRAW D = RANDOM_PLACE(RNG, SHOWN_L);
-    FILL_PAGE();
     uint8_t BEFORE[4000];
-    std::memcpy(BEFORE, pc::VISIBLE_PAGE(), sizeof BEFORE);
-    WINTTT5::GOTOXY(3, 3);
-    QUEUE_RANDOM_KEYS(RNG);
-    script::TYPE(TAIL + "\r");
+    START_ROUND(RNG, TAIL, BEFORE);
     READ_REAL(D.X, D.Y, uint8_t(L), "", D.BOX, N, MIN, MAX);
-    EXPECT_GE(N, LO);
-    EXPECT_LE(N, HI);
-    if (script::PENDING() == 0) {
-      EXPECT_EQ(N, double(VALID_C) / 100) << TAIL;
-      EXPECT_EQ(R_CHAR, 13);
-    }
-    EXPECT_ONLY_LAYOUT_CHANGED(BEFORE, D, SHOWN_L);
-    EXPECT_EQ(script::SCREEN_NOW().CURSOR_COL, 3);
+    EXPECT_ROUND_END(N, LO, HI, TAIL, double(VALID_C) / 100, BEFORE, D, SHOWN_L);
     if (HasFailure()) break;
   }
 }

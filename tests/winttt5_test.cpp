@@ -398,19 +398,18 @@ TEST_P(Adapters, SaveAndRestoreRoundTrip) {
 TEST_P(Adapters, BlockMovesTimeEveryCellOnlyWhereNeeded) {
   const bool CGA = GetParam() == pc::ADAPTER::CGA;
   std::vector<uint8_t> BLOCK(80 * 25 * 2);
-  pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_CLI = pc::RETRACE_READS = 0;
-  PARTSAVE(1, 1, 80, 25, BLOCK.data());
-  EXPECT_EQ(pc::DISPLAY_ACCESSES, 2000u);
-  EXPECT_EQ(pc::DISPLAY_ACCESSES_CLI, CGA ? 2000u : 0u);
-  EXPECT_EQ(pc::RETRACE_READS > 0, CGA);
-  EXPECT_TRUE(pc::INTERRUPTS_ENABLED);
-
-  pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_CLI = pc::RETRACE_READS = 0;
-  PARTRESTORE(1, 1, 80, 25, BLOCK.data());
-  EXPECT_EQ(pc::DISPLAY_ACCESSES, 2000u);
-  EXPECT_EQ(pc::DISPLAY_ACCESSES_CLI, CGA ? 2000u : 0u);
-  EXPECT_EQ(pc::RETRACE_READS > 0, CGA);
-  EXPECT_TRUE(pc::INTERRUPTS_ENABLED);
+  for (const bool SAVE : {true, false}) {
+    SCOPED_TRACE(SAVE ? "PARTSAVE" : "PARTRESTORE");
+    pc::DISPLAY_ACCESSES = pc::DISPLAY_ACCESSES_CLI = pc::RETRACE_READS = 0;
+    if (SAVE)
+      PARTSAVE(1, 1, 80, 25, BLOCK.data());
+    else
+      PARTRESTORE(1, 1, 80, 25, BLOCK.data());
+    EXPECT_EQ(pc::DISPLAY_ACCESSES, 2000u);
+    EXPECT_EQ(pc::DISPLAY_ACCESSES_CLI, CGA ? 2000u : 0u);
+    EXPECT_EQ(pc::RETRACE_READS > 0, CGA);
+    EXPECT_TRUE(pc::INTERRUPTS_ENABLED);
+  }
 }
 
 TEST_P(Adapters, NothingToCopyTouchesNothing) {

@@ -15,8 +15,7 @@ constexpr int PAGE_CELLS = pc::COLUMNS * pc::ROWS;
 
 // Waits, with interrupts disabled, for a moment when the display can be
 // touched without snow: a vertical retrace, or the start of the next
-// horizontal retrace (one already under way is let pass). The caller makes
-// its one access and then enables interrupts again.
+// horizontal retrace (one already under way is let pass).
 void WAIT_FOR_RETRACE() {
   pc::CLI();
   for (;;) {
@@ -35,14 +34,21 @@ bool ON_PAGE(int INDEX) { return INDEX >= 0 && INDEX < PAGE_CELLS; }
 
 uint16_t OFFSET_OF(int INDEX) { return uint16_t(VOFS + INDEX * 2); }
 
+// Each single access to the write target stands between these two: on a
+// snow-prone display, the wait for a retrace with interrupts disabled before
+// it and interrupts enabled again after it; otherwise nothing.
+void BEFORE_ACCESS() {
+  if (SNOWPRONE) WAIT_FOR_RETRACE();
+}
+
+void AFTER_ACCESS() {
+  if (SNOWPRONE) pc::STI();
+}
+
 void STORE_BYTE(uint16_t OFS, uint8_t V) {
-  if (!SNOWPRONE) {
-    pc::POKE(VSEG, OFS, V);
-    return;
-  }
-  WAIT_FOR_RETRACE();
+  BEFORE_ACCESS();
   pc::POKE(VSEG, OFS, V);
-  pc::STI();
+  AFTER_ACCESS();
 }
 
 // The six frame characters of a box style: corners top-left, top-right,
@@ -72,21 +78,16 @@ std::string SCREEN_COPY(const std::string& TEXT) { return TEXT.substr(0, MAXSCRE
 uint16_t CELL_OFFSET(int COL, int ROW) { return OFFSET_OF(CELL_INDEX(COL, ROW, 0)); }
 
 uint16_t READ_CELL(uint16_t OFS) {
-  if (!SNOWPRONE) return pc::PEEKW(VSEG, OFS);
-  WAIT_FOR_RETRACE();
+  BEFORE_ACCESS();
   const uint16_t V = pc::PEEKW(VSEG, OFS);
-  pc::STI();
+  AFTER_ACCESS();
   return V;
 }
 
 void STORE_CELL(uint16_t OFS, uint16_t CELL) {
-  if (!SNOWPRONE) {
-    pc::POKEW(VSEG, OFS, CELL);
-    return;
-  }
-  WAIT_FOR_RETRACE();
+  BEFORE_ACCESS();
   pc::POKEW(VSEG, OFS, CELL);
-  pc::STI();
+  AFTER_ACCESS();
 }
 
 uint8_t ATTR(uint8_t F, uint8_t B) { return uint8_t((B << 4) | F); }

@@ -16,14 +16,6 @@ namespace {
 
 constexpr uint8_t MOUSE_INT = 0x33;
 
-// Mouse codes.
-constexpr uint8_t MOUSE_UP = 128;
-constexpr uint8_t MOUSE_DOWN = 129;
-constexpr uint8_t MOUSE_LEFT = 130;
-constexpr uint8_t MOUSE_RIGHT = 131;
-constexpr uint8_t MOUSE_RIGHTB = 132;
-constexpr uint8_t MOUSE_LEFTB = 133;
-
 // The centre cell GETKEY puts the pointer on before it waits; motion is
 // measured from it.
 constexpr int16_t CENTRE_COL = 40;
@@ -68,11 +60,11 @@ uint8_t MOUSE_CODE() {
   GET_MOUSE_ACTION(B, X, Y);
   uint8_t CODE = 0;
   if (B == LEFTB) {
-    CODE = MOUSE_LEFTB;
+    CODE = MOUSE_LEFT_BUTTON;
     console::DELAY(BUTTON_PAUSE_MS);
     DRAIN_PRESSES(0);
   } else if (B == RIGHTB) {
-    CODE = MOUSE_RIGHTB;
+    CODE = MOUSE_RIGHT_BUTTON;
     console::DELAY(BUTTON_PAUSE_MS);
     DRAIN_PRESSES(1);
   }

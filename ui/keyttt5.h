@@ -16,6 +16,14 @@ struct KEY_HOOKS {
 
 enum BUTTON : uint8_t { NOB = 0, LEFTB = 1, RIGHTB = 2, BOTHB = 3 };
 
+// The codes GETKEY gives for mouse actions.
+constexpr uint8_t MOUSE_UP = 128;             // pointer moved up
+constexpr uint8_t MOUSE_DOWN = 129;           // pointer moved down
+constexpr uint8_t MOUSE_LEFT = 130;           // pointer moved left
+constexpr uint8_t MOUSE_RIGHT = 131;          // pointer moved right
+constexpr uint8_t MOUSE_RIGHT_BUTTON = 132;   // right button alone
+constexpr uint8_t MOUSE_LEFT_BUTTON = 133;    // left button alone
+
 extern bool MOUSED;
 extern int16_t HORIZ_SENSITIVITY;
 extern KEY_HOOKS KTTT;

@@ -30,12 +30,6 @@ uint8_t SAVED_BOT = 0;
 constexpr uint8_t KEY_BACKSPACE = 8;
 constexpr uint8_t KEY_ENTER = 13;
 constexpr uint8_t KEY_ESC = 27;
-constexpr uint8_t MOUSE_UP = 128;
-constexpr uint8_t MOUSE_DOWN = 129;
-constexpr uint8_t MOUSE_LEFT = 130;
-constexpr uint8_t MOUSE_RIGHT = 131;
-constexpr uint8_t MOUSE_RIGHT_BUTTON = 132;
-constexpr uint8_t MOUSE_LEFT_BUTTON = 133;
 constexpr uint8_t KEY_ALT_D = 160;
 constexpr uint8_t KEY_HOME = 199;
 constexpr uint8_t KEY_LEFT = 203;
@@ -115,14 +109,14 @@ bool ACT(EDITOR& E, uint8_t CODE) {
   const int LEN = int(E.TEXT.size());
   switch (CODE) {
     case KEY_RIGHT:
-    case MOUSE_RIGHT:
+    case KEYTTT5::MOUSE_RIGHT:
       if (E.POS < E.L && E.POS <= LEN) {
         ++E.POS;
         PLACE_CURSOR(E);
       }
       return false;
     case KEY_LEFT:
-    case MOUSE_LEFT:
+    case KEYTTT5::MOUSE_LEFT:
       if (E.POS > 1) {
         --E.POS;
         PLACE_CURSOR(E);
@@ -161,14 +155,14 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       DRAW(E);
       return false;
     case KEY_ESC:
-    case MOUSE_RIGHT_BUTTON:
+    case KEYTTT5::MOUSE_RIGHT_BUTTON:
       if (RTTT.ALLOWESC)
         E.DONE = true;
       else
         ERROR_BEEP();
       return false;
     case KEY_ENTER:
-    case MOUSE_LEFT_BUTTON:
+    case KEYTTT5::MOUSE_LEFT_BUTTON:
       E.DONE = true;
       return true;
     case '+':
@@ -193,8 +187,8 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       }
       ERROR_BEEP();
       return false;
-    case MOUSE_UP:
-    case MOUSE_DOWN:
+    case KEYTTT5::MOUSE_UP:
+    case KEYTTT5::MOUSE_DOWN:
       return false;
     default:
       if (CODE >= '0' && CODE <= '9' && NUMERIC)
@@ -281,8 +275,8 @@ void DEFAULT_SETTINGS() {
   RTTT.MSG_BCOL = 0;
   RTTT.MSG_LINE = 0;
   RTTT.END_CHARS.reset();
-  RTTT.END_CHARS.set(13);
-  RTTT.END_CHARS.set(133);
+  RTTT.END_CHARS.set(KEY_ENTER);
+  RTTT.END_CHARS.set(KEYTTT5::MOUSE_LEFT_BUTTON);
   RTTT.REALDP = 2;
 }
 
@@ -412,6 +406,83 @@ void RANGE_ERROR_MSG(uint8_t ROW, const std::string& MIN_TEXT, const std::string
   WINTTT5::TEMPMESSAGECH(1, ROW, RTTT.MSG_FCOL, RTTT.MSG_BCOL, STRNTTT5::PADCENTER(MESSAGE, 80, ' '), KEY);
 }
 
+// ---- Number prompts ------------------------------------------------------------
+
+namespace {
+
+// The caller's variable of a number prompt: a whole number in an integer
+// field, a real in a real field. The prompt works on reals, which hold every
+// 16-bit value and every whole number the syntax reads exactly; the variable
+// itself is read and written at the moments the prompt needs it.
+struct NUMBER_VARIABLE {
+  FIELD_KIND KIND;
+  int16_t* WHOLE;
+  double* REAL;
+};
+
+double VALUE_OF(const NUMBER_VARIABLE& N) { return N.KIND == INTEGER_FIELD ? *N.WHOLE : *N.REAL; }
+
+void STORE(const NUMBER_VARIABLE& N, double VALUE) {
+  if (N.KIND == INTEGER_FIELD)
+    *N.WHOLE = int16_t(VALUE);
+  else
+    *N.REAL = VALUE;
+}
+
+// A value as a field of the kind shows it: in decimal, or with REALDP
+// decimals cut to the 80 characters a field text holds.
+std::string NUMBER_TEXT(FIELD_KIND KIND, double VALUE) {
+  if (KIND == INTEGER_FIELD) return STRNTTT5::INT_TO_STR(int16_t(VALUE));
+  return CUT(STRNTTT5::REAL_TO_STR(VALUE, RTTT.REALDP), 80);
+}
+
+// Reads the text as a number of the field's kind; false when it is none.
+bool READ_NUMBER(FIELD_KIND KIND, const std::string& TEXT, double& VALUE) {
+  if (KIND == REAL_FIELD) return READ_DECIMAL(TEXT, VALUE);
+  int64_t WHOLE = 0;
+  if (!READ_WHOLE(TEXT, WHOLE)) return false;
+  VALUE = double(WHOLE);
+  return true;
+}
+
+// Both number prompts: the range defaulted from the kind's limits, the
+// variable brought into it, the layout, then passes of editing and checking
+// until a number in range is taken or the field is left.
+void NUMBER_PROMPT(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_t BOXTYPE,
+                   const NUMBER_VARIABLE& N, double MIN, double MAX) {
+  const bool REAL = N.KIND == REAL_FIELD;
+  const std::string P_TEXT = CUT(PROMPT, 80);
+  if (MAX == 0) MAX = REAL ? REAL_UPPER : INT_UPPER;
+  if (MIN >= MAX) MIN = REAL ? REAL_LOWER : INT_LOWER;
+  // Put this way round, a real that compares with nothing counts as outside.
+  if (!(VALUE_OF(N) >= MIN && VALUE_OF(N) <= MAX)) STORE(N, MIN);
+  // Room for a minus sign; an integer field is not lengthened.
+  if (REAL && MIN < 0 && L < 255) ++L;
+  std::string TEXT = (VALUE_OF(N) == 0 && RTTT.SUPPRESSZERO) ? std::string() : NUMBER_TEXT(N.KIND, VALUE_OF(N));
+  LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, L);
+  const uint8_t ROW = MESSAGE_ROW(Y);
+  for (;;) {
+    EDIT_FIELD(X, Y, L, RTTT.FCOL, RTTT.BCOL, N.KIND, TEXT);
+    if ((R_CHAR == KEY_ESC && RTTT.ALLOWESC) || (TEXT.empty() && RTTT.ALLOWNULL)) {
+      if (TEXT.empty()) R_NULL = true;
+      return;
+    }
+    uint8_t KEY = 0;
+    double VALUE = 0;
+    if (!READ_NUMBER(N.KIND, TEXT, VALUE)) {
+      INVALID_NUMBER_MSG(ROW, KEY);
+    } else if (VALUE < MIN || VALUE > MAX) {
+      RANGE_ERROR_MSG(ROW, NUMBER_TEXT(N.KIND, MIN), NUMBER_TEXT(N.KIND, MAX), KEY);
+    } else {
+      STORE(N, VALUE);
+      return;
+    }
+    if (KEY == KEY_ESC) TEXT = NUMBER_TEXT(N.KIND, VALUE_OF(N));
+  }
+}
+
+}  // namespace
+
 // ---- Typed prompts -------------------------------------------------------------
 
 void READ_YN(uint8_t X, uint8_t Y, const std::string& PROMPT, uint8_t BOXTYPE, bool& ANSWER) {
@@ -427,62 +498,12 @@ void READ_YN(uint8_t X, uint8_t Y, const std::string& PROMPT, uint8_t BOXTYPE, b
 
 void READ_INT(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_t BOXTYPE, int16_t& N,
               int16_t MIN, int16_t MAX) {
-  const std::string P_TEXT = CUT(PROMPT, 80);
-  if (MAX == 0) MAX = INT_UPPER;
-  if (MIN >= MAX) MIN = INT_LOWER;
-  if (N < MIN || N > MAX) N = MIN;
-  std::string TEXT = (N == 0 && RTTT.SUPPRESSZERO) ? std::string() : STRNTTT5::INT_TO_STR(N);
-  LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, L);
-  const uint8_t ROW = MESSAGE_ROW(Y);
-  for (;;) {
-    EDIT_FIELD(X, Y, L, RTTT.FCOL, RTTT.BCOL, INTEGER_FIELD, TEXT);
-    if ((R_CHAR == KEY_ESC && RTTT.ALLOWESC) || (TEXT.empty() && RTTT.ALLOWNULL)) {
-      if (TEXT.empty()) R_NULL = true;
-      return;
-    }
-    uint8_t KEY = 0;
-    int64_t VALUE = 0;
-    if (!READ_WHOLE(TEXT, VALUE)) {
-      INVALID_NUMBER_MSG(ROW, KEY);
-    } else if (VALUE < MIN || VALUE > MAX) {
-      RANGE_ERROR_MSG(ROW, STRNTTT5::INT_TO_STR(MIN), STRNTTT5::INT_TO_STR(MAX), KEY);
-    } else {
-      N = int16_t(VALUE);
-      return;
-    }
-    if (KEY == KEY_ESC) TEXT = STRNTTT5::INT_TO_STR(N);
-  }
+  NUMBER_PROMPT(X, Y, L, PROMPT, BOXTYPE, {INTEGER_FIELD, &N, nullptr}, MIN, MAX);
 }
 
 void READ_REAL(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_t BOXTYPE, double& N,
                double MIN, double MAX) {
-  const std::string P_TEXT = CUT(PROMPT, 80);
-  if (MAX == 0) MAX = REAL_UPPER;
-  if (MIN >= MAX) MIN = REAL_LOWER;
-  if (!(N >= MIN && N <= MAX)) N = MIN;
-  if (MIN < 0 && L < 255) ++L;
-  std::string TEXT = (N == 0 && RTTT.SUPPRESSZERO) ? std::string() : STRNTTT5::REAL_TO_STR(N, RTTT.REALDP);
-  TEXT = CUT(TEXT, 80);
-  LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, L);
-  const uint8_t ROW = MESSAGE_ROW(Y);
-  for (;;) {
-    EDIT_FIELD(X, Y, L, RTTT.FCOL, RTTT.BCOL, REAL_FIELD, TEXT);
-    if ((R_CHAR == KEY_ESC && RTTT.ALLOWESC) || (TEXT.empty() && RTTT.ALLOWNULL)) {
-      if (TEXT.empty()) R_NULL = true;
-      return;
-    }
-    uint8_t KEY = 0;
-    double VALUE = 0;
-    if (!READ_DECIMAL(TEXT, VALUE)) {
-      INVALID_NUMBER_MSG(ROW, KEY);
-    } else if (VALUE < MIN || VALUE > MAX) {
-      RANGE_ERROR_MSG(ROW, STRNTTT5::REAL_TO_STR(MIN, RTTT.REALDP), STRNTTT5::REAL_TO_STR(MAX, RTTT.REALDP), KEY);
-    } else {
-      N = VALUE;
-      return;
-    }
-    if (KEY == KEY_ESC) TEXT = CUT(STRNTTT5::REAL_TO_STR(N, RTTT.REALDP), 80);
-  }
+  NUMBER_PROMPT(X, Y, L, PROMPT, BOXTYPE, {REAL_FIELD, nullptr, &N}, MIN, MAX);
 }
 
 void START_UP() { DEFAULT_SETTINGS(); }

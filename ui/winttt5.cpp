@@ -53,6 +53,18 @@ void WINDOW_ERROR(uint8_t CODE) {
   console::HALT(11);
 }
 
+// A block of SIZE bytes from free memory; null, after the error routine with
+// code 3, when the largest free block is smaller or the memory is not given.
+void* TAKE_MEMORY(uint32_t SIZE) {
+  if (pc::MAXAVAIL() < SIZE) {
+    WINDOW_ERROR(3);
+    return nullptr;
+  }
+  void* BLOCK = pc::GETMEM(SIZE);
+  if (!BLOCK) WINDOW_ERROR(3);
+  return BLOCK;
+}
+
 // Pushes a record for the window onto the stack and saves what the window
 // and its shadow cover, with the cursor. A full stack or short memory goes
 // through the error routine and leaves the screen unsaved.
@@ -61,15 +73,8 @@ void SAVE_WINDOW(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, int16
     WINDOW_ERROR(2);
     return;
   }
-  if (pc::MAXAVAIL() < sizeof(WINDOWIMAGE)) {
-    WINDOW_ERROR(3);
-    return;
-  }
-  void* RECORD = pc::GETMEM(sizeof(WINDOWIMAGE));
-  if (!RECORD) {
-    WINDOW_ERROR(3);
-    return;
-  }
+  void* RECORD = TAKE_MEMORY(sizeof(WINDOWIMAGE));
+  if (!RECORD) return;
   W_ERROR = 0;
   ++WINDOWCOUNTER;
   WINDOWPTR W = static_cast<WINDOWPTR>(RECORD);
@@ -81,16 +86,8 @@ void SAVE_WINDOW(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, int16
     ++BOTTOM;
   }
   const uint8_t L = uint8_t(LEFT), T = uint8_t(TOP), R = uint8_t(RIGHT), B = uint8_t(BOTTOM);
-  const uint32_t SIZE = SAVED_BYTES(L, T, R, B);
-  if (pc::MAXAVAIL() < SIZE) {
-    WINDOW_ERROR(3);
-    return;
-  }
-  void* CELLS = pc::GETMEM(SIZE);
-  if (!CELLS) {
-    WINDOW_ERROR(3);
-    return;
-  }
+  void* CELLS = TAKE_MEMORY(SAVED_BYTES(L, T, R, B));
+  if (!CELLS) return;
   W->SCREENPTR = CELLS;
   PARTSAVE(L, T, R, B, CELLS);
   W->COORD[0] = L;
