@@ -23,5 +23,10 @@ if(NOT RC EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know ttt5")
 endif()
 separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
+# A library built with the sanitizers wants their runtimes linked in; the
+# CMake package says so itself, pkg-config cannot.
+if(SANITIZE)
+  list(APPEND FLAGS -fsanitize=address,undefined)
+endif()
 run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
     -o ${WORK}/ask_number_pc ${FLAGS})

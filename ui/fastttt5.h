@@ -1,5 +1,13 @@
 // Direct screen output: the cell model, finding the display buffer,
 // retrace-timed writing, placed and centred texts, rectangles and boxes.
+//
+// Positions are column then row, both from 1 (80 x 25); a text that runs
+// past column 80 goes on at the start of the next row. Colours are the PC's
+// sixteen (ATTR makes the attribute byte from foreground and background).
+// The writers check no positions and report nothing: callers keep what
+// they write on the screen. Box styles: 0 blanks, 1 single lines, 2
+// double, 3 single across and double down, 4 double across and single
+// down; any other value draws the frame in the character of that code.
 #pragma once
 #include <cstdint>
 #include <string>

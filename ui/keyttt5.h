@@ -1,5 +1,11 @@
 // Keyboard and mouse: one reader for keys and mouse actions with idle and
 // key-pressed hooks, and a wait that a key can cut short.
+//
+// GETKEY returns one code: a plain key its character, an extended key
+// (arrows, function keys, Alt with a letter) a code of 134-255, a mouse
+// action a code of 128-133 (named below). It waits, calling the idle hook
+// each time round, and hands every code to the pressed hook before
+// returning it. DELAYKEY(ms) waits in 100 ms steps that a key ends.
 #pragma once
 #include <cstdint>
 

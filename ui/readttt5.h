@@ -1,5 +1,12 @@
 // Field input: the settings of edit fields, the field layout, the line
 // editor, and the typed prompts for yes/no answers, whole numbers and reals.
+//
+// READ_YN, READ_INT and READ_REAL lay out a field at a column and row (with
+// a prompt before it and a box round it, as BOXTYPE asks), edit the
+// variable's value there and store what was taken; a text that is no
+// number or lies outside MIN to MAX (MIN = MAX: any) is refused with a beep
+// and a message until a key, and edited again. RTTT holds the settings:
+// colours, Esc allowed, beeps, the codes that end an edit.
 #pragma once
 #include <bitset>
 #include <cstdint>

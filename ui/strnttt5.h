@@ -3,7 +3,8 @@
 // Pure string functions used by the field input and the pay report: centring a
 // text in a field, stripping a character from the ends of a text or from all of
 // it, and the two rules by which numbers become text -- the integer text and the
-// fixed-decimal text. The module holds no state.
+// fixed-decimal text. The module holds no state; each function takes its
+// text or number and gives the new text back.
 #pragma once
 
 #include <cstdint>

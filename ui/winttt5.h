@@ -1,6 +1,13 @@
 // Windows, saved screens and cursor: windows with shadows on a stack of saved
 // screen areas, rectangle save and restore, the cursor's position and shape,
 // temporary messages, and the module's error code and fatal messages.
+//
+// MKWIN(left, top, right, bottom, fg, bg, style) saves what it covers and
+// draws a cleared, framed window; styles 5-9 are the box styles 0-4 with a
+// shadow. Each window or message operation leaves its result in W_ERROR
+// (0 success); with W_FATAL set, an error ends the program with a message.
+// TEMPMESSAGECH shows a one-line message until a key is pressed and gives
+// that key back, the screen under it restored.
 #pragma once
 #include <cstdint>
 #include <string>
