@@ -4,8 +4,9 @@
 // READ_YN, READ_INT and READ_REAL lay out a field at a column and row (with
 // a prompt before it and a box round it, as BOXTYPE asks), edit the
 // variable's value there and store what was taken; a text that is no
-// number or lies outside MIN to MAX (MIN = MAX: any) is refused with a beep
-// and a message until a key, and edited again. RTTT holds the settings:
+// number or lies outside MIN to MAX is refused with a beep and a message
+// until a key, and edited again. MAX = 0 stands for the type's upper limit,
+// and a MIN not below MAX for its lower one. RTTT holds the settings:
 // colours, Esc allowed, beeps, the codes that end an edit.
 #pragma once
 #include <bitset>
