@@ -353,6 +353,19 @@ TEST(TermOutput, EveryCodeIsItsGlyphAndNeverAControl) {
   EXPECT_EQ(AT(T, 3, 255 - 240).GLYPH, " ");
 }
 
+// Without UTF-8, blocks and lines the line-drawing set lacks stand in as
+// ASCII: the full block (the shadows) as #, which reads as a block.
+TEST(TermOutput, AsciiStandInsWithoutUtf8) {
+  PAGE P = BLANK_PAGE(0x07);
+  P.B[0] = 219;
+  P.B[2] = 176;
+  SHOWN S;
+  TERMINAL T(80, 25);
+  FEED_AS(T, RENDER(P, LATIN_VT100(), S), LATIN_VT100());
+  EXPECT_EQ(AT(T, 0, 0).GLYPH, "#");
+  EXPECT_EQ(AT(T, 0, 1).GLYPH, "#");
+}
+
 TEST(TermOutput, ColoursInPcOrder) {
   struct COLOUR_CASE {
     uint8_t ATTR;
