@@ -1,5 +1,6 @@
 # Installs the library into a fresh prefix and builds the example against
-# it, once with its CMake package and once with pkg-config, as a user would.
+# it, once with its CMake package and once with pkg-config, as a user would,
+# and runs it whole on the installed scripted front end.
 set(WORK ${BUILD_DIR}/installed-example)
 file(REMOVE_RECURSE ${WORK})
 function(run)
@@ -15,6 +16,8 @@ run(${CMAKE_COMMAND} --build ${WORK}/build)
 if(NOT EXISTS ${WORK}/build/ask_number)
   message(FATAL_ERROR "the example was not built")
 endif()
+# Built against the installed library, the example runs whole.
+run(${WORK}/build/ask_number_check)
 # The same with pkg-config.
 set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
 execute_process(COMMAND pkg-config --cflags --libs --static ttt5 OUTPUT_VARIABLE FLAGS RESULT_VARIABLE RC
