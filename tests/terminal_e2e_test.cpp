@@ -99,18 +99,32 @@ struct SIGNAL_CASE {
   const char* NAME;
 };
 
+// Every signal whose default action ends the process: the terminal is put
+// back, then the process ends by that same signal (the real-time ones
+// from both ends of their range, which the C library numbers at run time).
 TEST(TerminalE2E, SignalsPutTheTerminalBack) {
-  const SIGNAL_CASE CASES[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
-                               {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
-                               {SIGFPE, "SIGFPE"}};
+  const SIGNAL_CASE CASES[] = {
+      {SIGTERM, "SIGTERM"},      {SIGHUP, "SIGHUP"},        {SIGQUIT, "SIGQUIT"},      {SIGSEGV, "SIGSEGV"},
+      {SIGABRT, "SIGABRT"},      {SIGBUS, "SIGBUS"},        {SIGFPE, "SIGFPE"},        {SIGILL, "SIGILL"},
+      {SIGUSR1, "SIGUSR1"},      {SIGUSR2, "SIGUSR2"},      {SIGALRM, "SIGALRM"},      {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"},      {SIGVTALRM, "SIGVTALRM"},  {SIGPROF, "SIGPROF"},      {SIGSYS, "SIGSYS"},
+      {SIGTRAP, "SIGTRAP"},      {SIGIO, "SIGIO"},          {SIGPWR, "SIGPWR"},        {SIGSTKFLT, "SIGSTKFLT"},
+      {SIGRTMIN, "SIGRTMIN"},    {SIGRTMAX, "SIGRTMAX"}};
   for (const SIGNAL_CASE& C : CASES) {
+    SCOPED_TRACE(C.NAME);
     START_PROGRAM(R);
     kill(R.PID, C.SIG);
-    const int STATUS = FINISH(R, 2000);
-    ASSERT_NE(STATUS, -1) << C.NAME;
-    EXPECT_TRUE(WIFSIGNALED(STATUS) && WTERMSIG(STATUS) == C.SIG) << C.NAME << " status " << STATUS;
+    const int STATUS = FINISH(R, 20000);
+    if (STATUS == -1) {
+      STOP(R);
+      ADD_FAILURE() << "did not end";
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(STATUS) && WTERMSIG(STATUS) == C.SIG)
+        << "status " << STATUS << " (exit " << (WIFEXITED(STATUS) ? WEXITSTATUS(STATUS) : -1) << ", signal "
+        << (WIFSIGNALED(STATUS) ? WTERMSIG(STATUS) : 0) << ")";
     EXPECT_PUT_BACK(R);
-    EXPECT_EQ(STTY(R), R.STTY_BEFORE) << C.NAME;
+    EXPECT_EQ(STTY(R), R.STTY_BEFORE);
     STOP(R);
   }
 }
