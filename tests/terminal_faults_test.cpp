@@ -5,9 +5,11 @@
 // the terminal's settings are as they were and its modes are back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -386,6 +388,131 @@ TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
   EXPECT_EXITED(FINISH(R, 2000), 255);
   EXPECT_RESTORED(R, "after the resizes");
   STOP(R);
+}
+
+// ---- Long pastes --------------------------------------------------------------------------
+
+// Writes BYTES to the terminal as a terminal writes a paste: in one go, as
+// fast as the terminal's input queue takes them, never waiting for the
+// program to read, while what the program draws is read meanwhile (so that
+// it never blocks on its output). Gives up once the terminal has taken
+// nothing for STUCK_MS; returns how many bytes it took.
+size_t PASTE(RUN& R, const std::string& BYTES, int STUCK_MS) {
+  const int FLAGS = fcntl(R.MASTER, F_GETFL);
+  fcntl(R.MASTER, F_SETFL, FLAGS | O_NONBLOCK);
+  size_t TAKEN = 0;
+  uint64_t LAST = NOW_MS();
+  while (TAKEN < BYTES.size()) {
+    const ssize_t W = write(R.MASTER, BYTES.data() + TAKEN, BYTES.size() - TAKEN);
+    if (W > 0) {
+      TAKEN += size_t(W);
+      LAST = NOW_MS();
+    } else if ((W < 0 && errno != EAGAIN && errno != EINTR) || NOW_MS() >= LAST + uint64_t(STUCK_MS)) {
+      break;
+    }
+    while (DRAIN_ONCE(R, 0)) {
+    }
+    if (W <= 0) DRAIN_ONCE(R, 5);   // the queue full: a short wait, reading meanwhile
+  }
+  fcntl(R.MASTER, F_SETFL, FLAGS);
+  return TAKEN;
+}
+
+// The text of the field under QUESTION once it shows WANT and the program
+// has gone quiet; or, if it never does, once the program has sat idle
+// (nothing sent, next to no CPU) for two seconds, or after MS.
+std::string FIELD_SETTLED(RUN& R, const std::string& QUESTION, const std::string& WANT, int MS) {
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  uint64_t SENT_AT = NOW_MS();
+  long CPU_THEN = CPU_MS(R.PID);
+  while (FIELD_TEXT(R, QUESTION) != WANT) {
+    const uint64_t NOW = NOW_MS();
+    if (NOW >= END) return FIELD_TEXT(R, QUESTION);
+    if (DRAIN_ONCE(R, 20)) {
+      SENT_AT = NOW;
+      CPU_THEN = CPU_MS(R.PID);
+    } else if (NOW >= SENT_AT + 2000) {
+      if (CPU_MS(R.PID) - CPU_THEN < 100) return FIELD_TEXT(R, QUESTION);
+      SENT_AT = NOW;
+      CPU_THEN = CPU_MS(R.PID);
+    }
+  }
+  SETTLE(R);
+  return FIELD_TEXT(R, QUESTION);
+}
+
+// Ends the run however the test leaves it, a failed assertion included.
+struct STOPS {
+  RUN& R;
+  ~STOPS() { STOP(R); }
+};
+
+// A paste far longer than the key buffer, repeating GROUP COUNT times and
+// then 42: every key reaches the field, in order, however long the program
+// takes over them. Each group types a 7 and takes it away again, so a key
+// lost leaves a 7 before the 42 (or, a 7 lost, lets the keys after it find
+// the field empty, which they leave as it is).
+struct PASTE_CASE {
+  const char* NAME;
+  const char* GROUP;
+  int COUNT;
+};
+
+void PrintTo(const PASTE_CASE& C, std::ostream* OS) { *OS << C.NAME; }
+
+class LongPaste : public ::testing::TestWithParam<PASTE_CASE> {};
+
+TEST_P(LongPaste, LosesNoKey) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  std::string BYTES;
+  for (int I = 0; I < GetParam().COUNT; ++I) BYTES += GetParam().GROUP;
+  BYTES += "42";
+  const uint64_t T0 = NOW_MS();
+  ASSERT_EQ(PASTE(R, BYTES, 60000), BYTES.size()) << "the terminal stopped taking the paste";
+  const std::string LEFT = FIELD_SETTLED(R, STAGES[RATE].TEXT, "42", 240000);
+  std::printf("%zu bytes pasted, worked through in %llu ms\n", BYTES.size(),
+              static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_EQ(LEFT, "42") << ALL_TEXT(R.SHOWN);
+  // The field still takes keys, and its text as the rate.
+  SEND(R, "\r");
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, 20000)) << ALL_TEXT(R.SHOWN);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, 20000), 255);
+  EXPECT_RESTORED(R, "after the paste");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LongPaste,
+    ::testing::Values(
+        // 100,002 keys of one byte each: 7 and BackSpace.
+        PASTE_CASE{"OneByteKeys", "7\x7f", 50000},
+        // 120,002 keys in 360,002 bytes, more than the program reads ahead,
+        // so that the terminal's queue fills and the paste waits: 7, Home
+        // and Del, the two as sequences of four bytes, cut anywhere by the
+        // reads and by the room in the key buffer.
+        PASTE_CASE{"EscapeSequences", "7\x1b[1~\x1b[3~", 40000}),
+    [](const ::testing::TestParamInfo<PASTE_CASE>& I) { return std::string(I.param.NAME); });
+
+// Ctrl-C typed behind a paste acts at once, not once the paste has been
+// worked through: the rate field refuses letters, with a beep of 50 ms
+// each, so the 10,000 before it (more than the key buffer holds) would take
+// over eight minutes.
+TEST(TerminalFaults, CtrlCBehindALongPasteEndsAtOnce) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  const std::string BYTES = std::string(10000, 'a') + "\x03";
+  const uint64_t T0 = NOW_MS();
+  ASSERT_EQ(PASTE(R, BYTES, 20000), BYTES.size()) << "the terminal stopped taking the paste";
+  const int STATUS = FINISH(R, 10000);
+  ASSERT_NE(STATUS, -1) << "still working through the paste after 10 s";
+  std::printf("ended %llu ms after the paste began\n", static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_EXITED(STATUS, 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "Ctrl-C behind a paste");
 }
 
 // ---- Stop and continue --------------------------------------------------------------------
