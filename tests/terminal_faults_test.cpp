@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -514,6 +516,83 @@ TEST(TerminalFaults, CtrlCBehindALongPasteEndsAtOnce) {
   EXPECT_PUT_BACK(R);
   EXPECT_RESTORED(R, "Ctrl-C behind a paste");
 }
+
+// ---- Input left unread at the end ---------------------------------------------------------
+
+// Bytes waiting unread in the terminal's input queue. Counted in raw mode:
+// in canonical mode, which the program gives back at its end, FIONREAD
+// counts only whole lines.
+int QUEUED(RUN& R) {
+  termios T{};
+  tcgetattr(R.SLAVE, &T);
+  if (T.c_lflag & ICANON) {
+    cfmakeraw(&T);
+    tcsetattr(R.SLAVE, TCSANOW, &T);
+  }
+  usleep(100 * 1000);   // what is still on its way into the queue
+  int N = -1;
+  ioctl(R.SLAVE, FIONREAD, &N);
+  return N;
+}
+
+enum class WAY_OUT { CTRL_C, SIGTERM_SENT, NORMAL_END };
+
+void PrintTo(WAY_OUT W, std::ostream* OS) {
+  *OS << (W == WAY_OUT::CTRL_C ? "Ctrl-C" : W == WAY_OUT::SIGTERM_SENT ? "SIGTERM" : "the normal end");
+}
+
+class UnreadInput : public ::testing::TestWithParam<WAY_OUT> {};
+
+// A paste longer than the program reads ahead waits in the terminal's
+// queue; whatever way the program then ends, none of it is left there for
+// the shell to read as commands.
+TEST_P(UnreadInput, IsDiscardedAtTheEnd) {
+  const WAY_OUT WAY = GetParam();
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  if (WAY == WAY_OUT::NORMAL_END) {
+    ASSERT_TRUE(GO_TO(R, CONTINUE));
+    SEND(R, "n");
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 20000));
+  } else {
+    ASSERT_TRUE(GO_TO(R, RATE));
+  }
+  // Letters, which the rate field refuses at a beep of 50 ms each (and the
+  // closing screen does not read): the paste stays far behind.
+  if (WAY == WAY_OUT::CTRL_C) {
+    // Ctrl-C early in the paste, the rest behind it. The program is
+    // stopped while the paste comes, so that all of it waits in the queue
+    // when it goes on, as a paste does that comes while the program is busy.
+    kill(R.PID, SIGSTOP);
+    int STOPPED = 0;
+    ASSERT_EQ(waitpid(R.PID, &STOPPED, WUNTRACED), R.PID);
+    ASSERT_TRUE(WIFSTOPPED(STOPPED));
+    const std::string BYTES = std::string(2000, 'a') + "\x03" + std::string(100000, 'a');
+    EXPECT_GT(PASTE(R, BYTES, 300), 2001u + 4096u) << "too little waits behind the Ctrl-C";
+  } else {
+    EXPECT_LT(PASTE(R, std::string(600000, 'a'), 1000), 600000u) << "the terminal took the whole paste";
+  }
+  EXPECT_GT(QUEUED(R), 0) << "nothing waits in the terminal's queue";
+  if (WAY == WAY_OUT::CTRL_C) {
+    kill(R.PID, SIGCONT);
+    EXPECT_EXITED(FINISH(R, 20000), 255);
+  } else if (WAY == WAY_OUT::SIGTERM_SENT) {
+    kill(R.PID, SIGTERM);
+    EXPECT_SIGNALLED(FINISH(R, 20000), SIGTERM);
+  } else {
+    EXPECT_EXITED(FINISH(R, 30000), 0);   // at the end of the closing screen's ten seconds
+  }
+  EXPECT_RESTORED(R, "after the paste");
+  EXPECT_EQ(QUEUED(R), 0) << "input left for the shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, UnreadInput,
+                         ::testing::Values(WAY_OUT::CTRL_C, WAY_OUT::SIGTERM_SENT, WAY_OUT::NORMAL_END),
+                         [](const ::testing::TestParamInfo<WAY_OUT>& I) {
+                           return std::string(I.param == WAY_OUT::CTRL_C         ? "CtrlC"
+                                              : I.param == WAY_OUT::SIGTERM_SENT ? "SIGTERM"
+                                                                                 : "NormalEnd");
+                         });
 
 // ---- Stop and continue --------------------------------------------------------------------
 
