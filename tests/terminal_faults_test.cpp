@@ -1,8 +1,9 @@
 // The program on a pseudo-terminal under faults: signals at every kind of
 // screen, Ctrl-C typed and interrupts from outside, the terminal hung up
-// under it, its output stalled, resize storms, a terminal too small, no or a
-// dumb terminal description, and standard output not a terminal. After each
-// the terminal's settings are as they were and its modes are back.
+// under it, its output stalled, resize storms, pastes far longer than the
+// key buffer and what they leave unread at the end, a terminal too small,
+// no or a dumb terminal description, and standard output not a terminal.
+// After each the terminal's settings are as they were and its modes are back.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
