@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -99,18 +100,56 @@ struct SIGNAL_CASE {
   const char* NAME;
 };
 
+// The address sanitizer's runtime installs handlers of its own for SIGSEGV,
+// SIGBUS and SIGFPE before the program starts; the program keeps a handler
+// it finds and calls it on, and the runtime's reports a crash and exits
+// with 1. For the runs started meanwhile, the runtime (where there is one)
+// leaves those signals to the program.
+class SANITIZER_LEAVES_SIGNALS {
+ public:
+  SANITIZER_LEAVES_SIGNALS() {
+    const char* OLD = std::getenv("ASAN_OPTIONS");
+    HAD = OLD != nullptr;
+    if (HAD) KEPT = OLD;
+    setenv("ASAN_OPTIONS", (KEPT + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0").c_str(), 1);
+  }
+  ~SANITIZER_LEAVES_SIGNALS() {
+    if (HAD) setenv("ASAN_OPTIONS", KEPT.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
+  }
+
+ private:
+  bool HAD = false;
+  std::string KEPT;
+};
+
+// Every signal whose default action ends the process: the terminal is put
+// back, then the process ends by that same signal (the real-time ones
+// from both ends of their range, which the C library numbers at run time).
 TEST(TerminalE2E, SignalsPutTheTerminalBack) {
-  const SIGNAL_CASE CASES[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
-                               {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
-                               {SIGFPE, "SIGFPE"}};
+  const SANITIZER_LEAVES_SIGNALS LEAVES;
+  const SIGNAL_CASE CASES[] = {
+      {SIGTERM, "SIGTERM"},      {SIGHUP, "SIGHUP"},        {SIGQUIT, "SIGQUIT"},      {SIGSEGV, "SIGSEGV"},
+      {SIGABRT, "SIGABRT"},      {SIGBUS, "SIGBUS"},        {SIGFPE, "SIGFPE"},        {SIGILL, "SIGILL"},
+      {SIGUSR1, "SIGUSR1"},      {SIGUSR2, "SIGUSR2"},      {SIGALRM, "SIGALRM"},      {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"},      {SIGVTALRM, "SIGVTALRM"},  {SIGPROF, "SIGPROF"},      {SIGSYS, "SIGSYS"},
+      {SIGTRAP, "SIGTRAP"},      {SIGIO, "SIGIO"},          {SIGPWR, "SIGPWR"},        {SIGSTKFLT, "SIGSTKFLT"},
+      {SIGRTMIN, "SIGRTMIN"},    {SIGRTMAX, "SIGRTMAX"}};
   for (const SIGNAL_CASE& C : CASES) {
+    SCOPED_TRACE(C.NAME);
     START_PROGRAM(R);
     kill(R.PID, C.SIG);
-    const int STATUS = FINISH(R, 2000);
-    ASSERT_NE(STATUS, -1) << C.NAME;
-    EXPECT_TRUE(WIFSIGNALED(STATUS) && WTERMSIG(STATUS) == C.SIG) << C.NAME << " status " << STATUS;
+    const int STATUS = FINISH(R, 20000);
+    if (STATUS == -1) {
+      STOP(R);
+      ADD_FAILURE() << "did not end";
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(STATUS) && WTERMSIG(STATUS) == C.SIG)
+        << "status " << STATUS << " (exit " << (WIFEXITED(STATUS) ? WEXITSTATUS(STATUS) : -1) << ", signal "
+        << (WIFSIGNALED(STATUS) ? WTERMSIG(STATUS) : 0) << ")";
     EXPECT_PUT_BACK(R);
-    EXPECT_EQ(STTY(R), R.STTY_BEFORE) << C.NAME;
+    EXPECT_EQ(STTY(R), R.STTY_BEFORE);
     STOP(R);
   }
 }

@@ -1,13 +1,18 @@
 // The program on a pseudo-terminal under faults: signals at every kind of
 // screen, Ctrl-C typed and interrupts from outside, the terminal hung up
-// under it, its output stalled, resize storms, a terminal too small, no or a
-// dumb terminal description, and standard output not a terminal. After each
-// the terminal's settings are as they were and its modes are back.
+// under it, its output stalled, resize storms, pastes far longer than the
+// key buffer and what they leave unread at the end, a terminal too small,
+// no or a dumb terminal description, and standard output not a terminal.
+// After each the terminal's settings are as they were and its modes are back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -18,33 +23,48 @@ namespace {
 
 using namespace pty_harness;
 
-// The screens of one run, in order, each with a text that shows only there
-// and the keys that lead from it to the next.
+// The screens of one run, in order, each with a text that shows only there,
+// the keys that lead from it to the next, and how long it stays when no key
+// comes (0: until one does).
 enum STAGE { SPLASH, TITLE, PERIOD, RATE, HOURS, SPACE_PAUSE, REPORT, CONTINUE, CLOSING };
 
 struct STAGE_INFO {
   const char* NAME;
   const char* TEXT;
   const char* KEYS_ON;
+  int STAYS_MS;
 };
 
 const STAGE_INFO STAGES[] = {
-    {"splash", "Tamberlyn Software", "x"},
-    {"title", "For the working stiff", "x"},
-    {"period", "1 Week or 2 Weeks?", "1\r"},
-    {"rate", "Hourly Pay Rate?", "10\r"},
-    {"hours", "How many hours did you work?", "45\r"},
-    {"space_pause", "Press Space Bar to Continue", " "},
-    {"report", "total earnings", " "},
-    {"continue", "Do You wish to Continue??", "n"},
-    {"closing", "Thank you for checking", ""},
+    {"splash", "Tamberlyn Software", "x", 9900},
+    {"title", "For the working stiff", "x", 9900},
+    {"period", "1 Week or 2 Weeks?", "1\r", 0},
+    {"rate", "Hourly Pay Rate?", "10\r", 0},
+    {"hours", "How many hours did you work?", "45\r", 0},
+    {"space_pause", "Press Space Bar to Continue", " ", 0},
+    {"report", "total earnings", " ", 0},
+    {"continue", "Do You wish to Continue??", "n", 0},
+    {"closing", "Thank you for checking", "", 10000},   // keys do not shorten it
 };
+
+// Limits of the waits: hang checks, far above what any step takes, so that
+// a busy machine or the sanitizer build does not trip them. What a step
+// took is printed where it is of interest; measuring it is the benchmarks'
+// work.
+constexpr int SCREEN_MS = 20000;   // for a screen to come
+constexpr int END_MS = 20000;      // for the program to end
+
+// How long to wait for the end after something that ends the program at
+// once, done while stage AT shows. On a screen that goes on by itself, well
+// within the time it stays (it came only a moment before), so that an end
+// at the screen's own end does not pass for one at once.
+int ENDS_WITHIN_MS(STAGE AT) { return STAGES[AT].STAYS_MS > 0 ? STAGES[AT].STAYS_MS - 2000 : END_MS; }
 
 // Leads a started run to STAGE; false (after a failure) when a screen did
 // not come.
 bool GO_TO(RUN& R, STAGE TO) {
   for (int S = SPLASH;; ++S) {
-    if (!UNTIL_SHOWN(R, STAGES[S].TEXT, 4000)) {
+    if (!UNTIL_SHOWN(R, STAGES[S].TEXT, SCREEN_MS)) {
       ADD_FAILURE() << "the " << STAGES[S].NAME << " screen did not come; screen:\n" << ALL_TEXT(R.SHOWN);
       return false;
     }
@@ -120,6 +140,29 @@ std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
   return "";
 }
 
+// The text of the field under QUESTION once it shows WANT and the program
+// has gone quiet; or, if it never does, once the program has sat idle
+// (nothing sent, next to no CPU) for two seconds, or after MS.
+std::string FIELD_SETTLED(RUN& R, const std::string& QUESTION, const std::string& WANT, int MS) {
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  uint64_t SENT_AT = NOW_MS();
+  long CPU_THEN = CPU_MS(R.PID);
+  while (FIELD_TEXT(R, QUESTION) != WANT) {
+    const uint64_t NOW = NOW_MS();
+    if (NOW >= END) return FIELD_TEXT(R, QUESTION);
+    if (DRAIN_ONCE(R, 20)) {
+      SENT_AT = NOW;
+      CPU_THEN = CPU_MS(R.PID);
+    } else if (NOW >= SENT_AT + 2000) {
+      if (CPU_MS(R.PID) - CPU_THEN < 100) return FIELD_TEXT(R, QUESTION);
+      SENT_AT = NOW;
+      CPU_THEN = CPU_MS(R.PID);
+    }
+  }
+  SETTLE(R);
+  return FIELD_TEXT(R, QUESTION);
+}
+
 // ---- Terminating signals at every kind of screen ------------------------------------
 
 struct SIGNAL_AT {
@@ -138,13 +181,13 @@ TEST_P(SignalAtScreen, EndsBySignalWithTheTerminalBack) {
     // The continue prompt, then the closing screen in its 10 s wait.
     ASSERT_TRUE(GO_TO(R, CONTINUE));
     SEND(R, "n");
-    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 4000));
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, SCREEN_MS));
     SETTLE(R, 80);
   } else {
     ASSERT_TRUE(GO_TO(R, C.AT));
   }
   kill(R.PID, C.SIG);
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, ENDS_WITHIN_MS(C.AT));
   EXPECT_SIGNALLED(STATUS, C.SIG);
   EXPECT_PUT_BACK(R);
   EXPECT_RESTORED(R, STAGES[C.AT].NAME);
@@ -183,7 +226,7 @@ TEST_P(BreakAtScreen, ShowsCaretCAndEndsWith255) {
   ASSERT_TRUE(GO_TO(R, C.AT));
   if (C.FROM_OUTSIDE) kill(R.PID, SIGINT);
   else SEND(R, "\x03");
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, ENDS_WITHIN_MS(C.AT));
   EXPECT_EXITED(STATUS, 255);
   EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
   EXPECT_PUT_BACK(R);
@@ -209,13 +252,13 @@ TEST(TerminalFaults, SecondInterruptEndsTheClosingScreenAtOnce) {
   START_PROGRAM(R);
   ASSERT_TRUE(GO_TO(R, CONTINUE));
   SEND(R, "n");
-  ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 4000));
+  ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, SCREEN_MS));
   kill(R.PID, SIGINT);
   READ(R, 200);
   ASSERT_GT(R.PID, 0);
   EXPECT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "one interrupt cut the closing screen short";
   kill(R.PID, SIGINT);
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, ENDS_WITHIN_MS(CLOSING));
   EXPECT_SIGNALLED(STATUS, SIGINT);
   EXPECT_PUT_BACK(R);
   EXPECT_RESTORED(R, "closing");
@@ -233,7 +276,7 @@ TEST_P(HangUpAt, EndsAtOnceWithoutSpinning) {
   if (GetParam() == CLOSING) {
     ASSERT_TRUE(GO_TO(R, CONTINUE));
     SEND(R, "n");
-    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, 4000));
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, SCREEN_MS));
   } else {
     ASSERT_TRUE(GO_TO(R, GetParam()));
   }
@@ -243,12 +286,14 @@ TEST_P(HangUpAt, EndsAtOnceWithoutSpinning) {
   close(R.MASTER);
   R.MASTER = -1;
   const uint64_t T0 = NOW_MS();
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, ENDS_WITHIN_MS(GetParam()));
   const uint64_t TOOK = NOW_MS() - T0;
-  ASSERT_NE(STATUS, -1) << "still running after the hang-up";
-  EXPECT_LT(TOOK, 2000u);
-  EXPECT_LT(CPU_MS(R.USAGE) - CPU_BEFORE, 300) << "CPU used after the hang-up";
-  std::printf("ended %llu ms after the hang-up\n", static_cast<unsigned long long>(TOOK));
+  const long CPU_AFTER = CPU_MS(R.USAGE) - CPU_BEFORE;
+  std::printf("ended %llu ms after the hang-up, with %ld ms CPU\n", static_cast<unsigned long long>(TOOK),
+              CPU_AFTER);
+  EXPECT_SIGNALLED(STATUS, SIGHUP);
+  // Not spun meanwhile: a spinning program uses all of the time it takes.
+  EXPECT_LT(CPU_AFTER, 1000 + long(TOOK) / 2) << "CPU used after the hang-up";
   STOP(R);
 }
 
@@ -292,26 +337,28 @@ TEST_P(OutputStalled, NoKeyLostAndTheScreenWhole) {
   START_PROGRAM(R, O);
   ASSERT_TRUE(GO_TO(R, RATE));
   const long CPU_BEFORE = CPU_MS(R.PID);
+  const uint64_t STALL_FROM = NOW_MS();
   const std::string TYPED = STALL_WHILE_TYPING(R, 1500);
   const long CPU_STALLED = CPU_MS(R.PID) - CPU_BEFORE;
+  const long STALLED_MS = long(NOW_MS() - STALL_FROM);
   // Resume: the backlog first, then the last size's redraw.
   size_t BEFORE = R.OUT.size();
   const uint64_t T0 = NOW_MS();
-  SETTLE(R, 300, 5000);
-  std::printf("%zu bytes waited in the terminal; %ld ms CPU while stalled; %llu ms to catch up\n",
-              R.OUT.size() - BEFORE, CPU_STALLED, static_cast<unsigned long long>(NOW_MS() - T0));
+  SETTLE(R, 300, SCREEN_MS);
+  std::printf("%zu bytes waited in the terminal; %ld ms CPU in %ld ms stalled; %llu ms to catch up\n",
+              R.OUT.size() - BEFORE, CPU_STALLED, STALLED_MS, static_cast<unsigned long long>(NOW_MS() - T0));
   EXPECT_GT(R.OUT.size() - BEFORE, 8192u) << "the output never stalled";
   RESIZE(R, 80, 25);
-  SETTLE(R, 200);
-  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED) << ALL_TEXT(R.SHOWN);
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, TYPED, SCREEN_MS), TYPED) << ALL_TEXT(R.SHOWN);
   EXPECT_NOTHING_UNKNOWN(R);
-  EXPECT_LT(CPU_STALLED, 700) << "spun while the output was stalled";
+  // A spinning program uses all of the time it waits.
+  EXPECT_LT(CPU_STALLED, STALLED_MS / 2) << "spun while the output was stalled";
   // The field still takes keys.
   SEND(R, "\x7f");
-  SETTLE(R, 150);
-  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED.substr(0, TYPED.size() - 1));
+  const std::string SHORTER = TYPED.substr(0, TYPED.size() - 1);
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, SHORTER, SCREEN_MS), SHORTER);
   SEND(R, "\x03");
-  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "after the stall");
   STOP(R);
 }
@@ -331,7 +378,7 @@ TEST(TerminalFaults, SignalWhileOutputStalledStillEnds) {
   kill(R.PID, SIGTERM);
   int STATUS = 0;
   bool ENDED = false;
-  const uint64_t END = NOW_MS() + 2000;
+  const uint64_t END = NOW_MS() + END_MS;
   while (NOW_MS() < END && !ENDED) {   // nothing read meanwhile
     if (wait4(R.PID, &STATUS, WNOHANG, &R.USAGE) == R.PID) ENDED = true;
     else usleep(5000);
@@ -355,7 +402,7 @@ TEST(TerminalFaults, HangUpWhileOutputStalledEndsAtOnce) {
   R.SLAVE = -1;
   close(R.MASTER);
   R.MASTER = -1;
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, END_MS);
   EXPECT_SIGNALLED(STATUS, SIGHUP);
   STOP(R);
 }
@@ -377,16 +424,196 @@ TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
     DRAIN_ONCE(R, 1);
   }
   RESIZE(R, 80, 25);
-  SETTLE(R, 250);
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, TYPED, SCREEN_MS), TYPED) << ALL_TEXT(R.SHOWN);
   ASSERT_GT(R.PID, 0);
   EXPECT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "the program ended";
-  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), TYPED) << ALL_TEXT(R.SHOWN);
   EXPECT_NOTHING_UNKNOWN(R);
   SEND(R, "\x03");
-  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "after the resizes");
   STOP(R);
 }
+
+// ---- Long pastes --------------------------------------------------------------------------
+
+// Writes BYTES to the terminal as a terminal writes a paste: in one go, as
+// fast as the terminal's input queue takes them, never waiting for the
+// program to read, while what the program draws is read meanwhile (so that
+// it never blocks on its output). Gives up once the terminal has taken
+// nothing for STUCK_MS; returns how many bytes it took.
+size_t PASTE(RUN& R, const std::string& BYTES, int STUCK_MS) {
+  const int FLAGS = fcntl(R.MASTER, F_GETFL);
+  fcntl(R.MASTER, F_SETFL, FLAGS | O_NONBLOCK);
+  size_t TAKEN = 0;
+  uint64_t LAST = NOW_MS();
+  while (TAKEN < BYTES.size()) {
+    const ssize_t W = write(R.MASTER, BYTES.data() + TAKEN, BYTES.size() - TAKEN);
+    if (W > 0) {
+      TAKEN += size_t(W);
+      LAST = NOW_MS();
+    } else if ((W < 0 && errno != EAGAIN && errno != EINTR) || NOW_MS() >= LAST + uint64_t(STUCK_MS)) {
+      break;
+    }
+    while (DRAIN_ONCE(R, 0)) {
+    }
+    if (W <= 0) DRAIN_ONCE(R, 5);   // the queue full: a short wait, reading meanwhile
+  }
+  fcntl(R.MASTER, F_SETFL, FLAGS);
+  return TAKEN;
+}
+
+// Ends the run however the test leaves it, a failed assertion included.
+struct STOPS {
+  RUN& R;
+  ~STOPS() { STOP(R); }
+};
+
+// A paste far longer than the key buffer, repeating GROUP COUNT times and
+// then 42: every key reaches the field, in order, however long the program
+// takes over them. Each group types a 7 and takes it away again, so a key
+// lost leaves a 7 before the 42 (or, a 7 lost, lets the keys after it find
+// the field empty, which they leave as it is).
+struct PASTE_CASE {
+  const char* NAME;
+  const char* GROUP;
+  int COUNT;
+};
+
+void PrintTo(const PASTE_CASE& C, std::ostream* OS) { *OS << C.NAME; }
+
+class LongPaste : public ::testing::TestWithParam<PASTE_CASE> {};
+
+TEST_P(LongPaste, LosesNoKey) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  std::string BYTES;
+  for (int I = 0; I < GetParam().COUNT; ++I) BYTES += GetParam().GROUP;
+  BYTES += "42";
+  const uint64_t T0 = NOW_MS();
+  ASSERT_EQ(PASTE(R, BYTES, 60000), BYTES.size()) << "the terminal stopped taking the paste";
+  // Four minutes: a hang check, which the sanitizer build also passes on a
+  // busy machine (it takes seconds).
+  const std::string LEFT = FIELD_SETTLED(R, STAGES[RATE].TEXT, "42", 240000);
+  std::printf("%zu bytes pasted, worked through in %llu ms\n", BYTES.size(),
+              static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_EQ(LEFT, "42") << ALL_TEXT(R.SHOWN);
+  // The field still takes keys, and its text as the rate.
+  SEND(R, "\r");
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, SCREEN_MS)) << ALL_TEXT(R.SHOWN);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "after the paste");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LongPaste,
+    ::testing::Values(
+        // 100,002 keys of one byte each: 7 and BackSpace.
+        PASTE_CASE{"OneByteKeys", "7\x7f", 50000},
+        // 120,002 keys in 360,002 bytes, more than the program reads ahead,
+        // so that the terminal's queue fills and the paste waits: 7, Home
+        // and Del, the two as sequences of four bytes, cut anywhere by the
+        // reads and by the room in the key buffer.
+        PASTE_CASE{"EscapeSequences", "7\x1b[1~\x1b[3~", 40000}),
+    [](const ::testing::TestParamInfo<PASTE_CASE>& I) { return std::string(I.param.NAME); });
+
+// Ctrl-C typed behind a paste acts at once, not once the paste has been
+// worked through: the rate field refuses letters, with a beep of 50 ms
+// each, so the 10,000 before it (more than the key buffer holds) would take
+// over eight minutes.
+TEST(TerminalFaults, CtrlCBehindALongPasteEndsAtOnce) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  const std::string BYTES = std::string(10000, 'a') + "\x03";
+  const uint64_t T0 = NOW_MS();
+  ASSERT_EQ(PASTE(R, BYTES, 20000), BYTES.size()) << "the terminal stopped taking the paste";
+  const int STATUS = FINISH(R, 10000);
+  ASSERT_NE(STATUS, -1) << "still working through the paste after 10 s";
+  std::printf("ended %llu ms after the paste began\n", static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_EXITED(STATUS, 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "Ctrl-C behind a paste");
+}
+
+// ---- Input left unread at the end ---------------------------------------------------------
+
+// Bytes waiting unread in the terminal's input queue. Counted in raw mode:
+// in canonical mode, which the program gives back at its end, FIONREAD
+// counts only whole lines.
+int QUEUED(RUN& R) {
+  termios T{};
+  tcgetattr(R.SLAVE, &T);
+  if (T.c_lflag & ICANON) {
+    cfmakeraw(&T);
+    tcsetattr(R.SLAVE, TCSANOW, &T);
+  }
+  usleep(100 * 1000);   // what is still on its way into the queue
+  int N = -1;
+  ioctl(R.SLAVE, FIONREAD, &N);
+  return N;
+}
+
+enum class WAY_OUT { CTRL_C, SIGTERM_SENT, NORMAL_END };
+
+void PrintTo(WAY_OUT W, std::ostream* OS) {
+  *OS << (W == WAY_OUT::CTRL_C ? "Ctrl-C" : W == WAY_OUT::SIGTERM_SENT ? "SIGTERM" : "the normal end");
+}
+
+class UnreadInput : public ::testing::TestWithParam<WAY_OUT> {};
+
+// A paste longer than the program reads ahead waits in the terminal's
+// queue; whatever way the program then ends, none of it is left there for
+// the shell to read as commands.
+TEST_P(UnreadInput, IsDiscardedAtTheEnd) {
+  const WAY_OUT WAY = GetParam();
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  if (WAY == WAY_OUT::NORMAL_END) {
+    ASSERT_TRUE(GO_TO(R, CONTINUE));
+    SEND(R, "n");
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, SCREEN_MS));
+  } else {
+    ASSERT_TRUE(GO_TO(R, RATE));
+  }
+  // Letters, which the rate field refuses at a beep of 50 ms each (and the
+  // closing screen does not read): the paste stays far behind.
+  if (WAY == WAY_OUT::CTRL_C) {
+    // Ctrl-C early in the paste, the rest behind it. The program is
+    // stopped while the paste comes, so that all of it waits in the queue
+    // when it goes on, as a paste does that comes while the program is busy.
+    kill(R.PID, SIGSTOP);
+    int STOPPED = 0;
+    ASSERT_EQ(waitpid(R.PID, &STOPPED, WUNTRACED), R.PID);
+    ASSERT_TRUE(WIFSTOPPED(STOPPED));
+    const std::string BYTES = std::string(2000, 'a') + "\x03" + std::string(100000, 'a');
+    EXPECT_GT(PASTE(R, BYTES, 300), 2001u + 4096u) << "too little waits behind the Ctrl-C";
+  } else {
+    EXPECT_LT(PASTE(R, std::string(600000, 'a'), 1000), 600000u) << "the terminal took the whole paste";
+  }
+  EXPECT_GT(QUEUED(R), 0) << "nothing waits in the terminal's queue";
+  if (WAY == WAY_OUT::CTRL_C) {
+    kill(R.PID, SIGCONT);
+    EXPECT_EXITED(FINISH(R, END_MS), 255);
+  } else if (WAY == WAY_OUT::SIGTERM_SENT) {
+    kill(R.PID, SIGTERM);
+    EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
+  } else {
+    EXPECT_EXITED(FINISH(R, STAGES[CLOSING].STAYS_MS + END_MS), 0);   // at the closing screen's end
+  }
+  EXPECT_RESTORED(R, "after the paste");
+  EXPECT_EQ(QUEUED(R), 0) << "input left for the shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, UnreadInput,
+                         ::testing::Values(WAY_OUT::CTRL_C, WAY_OUT::SIGTERM_SENT, WAY_OUT::NORMAL_END),
+                         [](const ::testing::TestParamInfo<WAY_OUT>& I) {
+                           return std::string(I.param == WAY_OUT::CTRL_C         ? "CtrlC"
+                                              : I.param == WAY_OUT::SIGTERM_SENT ? "SIGTERM"
+                                                                                 : "NormalEnd");
+                         });
 
 // ---- Stop and continue --------------------------------------------------------------------
 
@@ -397,7 +624,8 @@ TEST(TerminalFaults, StopFromOutsideGivesTheTerminalBackUntilContinued) {
   SETTLE(R);
   kill(R.PID, SIGTSTP);
   int STATUS = 0;
-  for (int I = 0; I < 200 && waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) != R.PID; ++I) READ(R, 10);
+  const uint64_t END = NOW_MS() + END_MS;
+  while (NOW_MS() < END && waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) != R.PID) READ(R, 10);
   if (!WIFSTOPPED(STATUS)) {
     STOP(R);
     FAIL() << "the program did not stop";
@@ -409,10 +637,9 @@ TEST(TerminalFaults, StopFromOutsideGivesTheTerminalBackUntilContinued) {
   SETTLE(R, 250);
   EXPECT_NE(STTY(R), R.STTY_BEFORE) << "raw input not set again";
   SEND(R, "3");
-  SETTLE(R);
-  EXPECT_EQ(FIELD_TEXT(R, STAGES[RATE].TEXT), "123") << ALL_TEXT(R.SHOWN);
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, "123", SCREEN_MS), "123") << ALL_TEXT(R.SHOWN);
   SEND(R, "\x03");
-  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "after the stop");
   STOP(R);
 }
@@ -423,6 +650,7 @@ TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {
   OPTIONS O;
   O.COLS = 40;
   O.ROWS = 10;
+  const uint64_t STARTED = NOW_MS();
   RUN R = START(O);
   ASSERT_GT(R.PID, 0);
   SETTLE(R, 300);
@@ -442,13 +670,16 @@ TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {
   // A key typed meanwhile waits for the display: the splash stays.
   SEND(R, "x");
   SETTLE(R, 300);
-  // Large enough again: the display, and then the key that waited.
+  // Large enough again: the display, and then the key that waited, which
+  // takes the splash on before its own time is up.
   RESIZE(R, 80, 25);
-  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[SPLASH].TEXT, 2000)) << ALL_TEXT(R.SHOWN);
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[SPLASH].TEXT, SCREEN_MS)) << ALL_TEXT(R.SHOWN);
   EXPECT_EQ(FIND_ROW(R.SHOWN, "needs"), -1) << "the notice stayed";
-  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[TITLE].TEXT, 2000)) << ALL_TEXT(R.SHOWN);
+  const int SPLASH_LEFT_MS = STAGES[SPLASH].STAYS_MS - int(NOW_MS() - STARTED);
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[TITLE].TEXT, SPLASH_LEFT_MS)) << "the key that waited was lost:\n"
+                                                                  << ALL_TEXT(R.SHOWN);
   SEND(R, "\x03");
-  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "too small");
   STOP(R);
 }
@@ -462,7 +693,7 @@ TEST(TerminalFaults, NoTermRunsInMonochrome) {
   START_PROGRAM(R, O);
   // Every screen on the way, as it shows once drawn: no cell in a colour.
   for (int S = SPLASH; S <= RATE; ++S) {
-    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[S].TEXT, 4000)) << STAGES[S].NAME << ":\n" << ALL_TEXT(R.SHOWN);
+    ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[S].TEXT, SCREEN_MS)) << STAGES[S].NAME << ":\n" << ALL_TEXT(R.SHOWN);
     SETTLE(R, 80);
     const auto [ROW, COL] = COLOURED_CELL(R);
     EXPECT_EQ(ROW, -1) << "colour sent to a terminal of unknown kind: the " << STAGES[S].NAME
@@ -470,9 +701,9 @@ TEST(TerminalFaults, NoTermRunsInMonochrome) {
     if (S < RATE) SEND(R, STAGES[S].KEYS_ON);
   }
   SEND(R, "12\r");
-  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, 3000));
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, SCREEN_MS));
   SEND(R, "\x03");
-  EXPECT_EXITED(FINISH(R, 2000), 255);
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "TERM unset");
   EXPECT_NOTHING_UNKNOWN(R);
   STOP(R);
@@ -484,7 +715,7 @@ TEST(TerminalFaults, DumbTerminalIsRefusedInOneLine) {
   O.TERM = "dumb";
   RUN R = START(O);
   ASSERT_GT(R.PID, 0);
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, END_MS);
   EXPECT_EXITED(STATUS, 1);
   EXPECT_EQ(R.OUT.find('\x1b'), std::string::npos) << "drew on a dumb terminal";
   EXPECT_EQ(std::count(R.OUT.begin(), R.OUT.end(), '\n'), 1) << R.OUT;
@@ -502,7 +733,7 @@ TEST(TerminalFaults, OutputToAFileIsOneLineAndExitCodeOne) {
   O.STDOUT_FD = fileno(F);
   RUN R = START(O);
   ASSERT_GT(R.PID, 0);
-  const int STATUS = FINISH(R, 2000);
+  const int STATUS = FINISH(R, END_MS);
   EXPECT_EXITED(STATUS, 1);
   struct stat ST {};
   fstat(fileno(F), &ST);

@@ -58,6 +58,7 @@ struct STATE {
   std::string UNRECOGNISED_TEXT;   // the first few, each followed by a space
   int MODE_SAVES = 0, MODE_RESTORES = 0;   // CSI ? n s, CSI ? n r
   std::string REPLIES;             // what the terminal sent back (answers to queries, mouse reports)
+  std::string CUT_CHARACTER;       // the start of a UTF-8 character whose rest has not come
 };
 
 inline void NOTE(STATE& S, const std::string& WHAT) {
@@ -199,9 +200,24 @@ struct TERMINAL {
 };
 
 // Takes BYTES, which may end in the middle of a sequence or of a UTF-8
-// character: libvterm keeps the start until the rest comes.
+// character. libvterm keeps the start of a sequence until the rest comes,
+// but not the start of a character cut after other text in the same piece
+// (it shows U+FFFD for it, and loses the rest), so the start of a character
+// cut short is held here and goes in with the next piece.
 inline void FEED(TERMINAL& T, const std::string& BYTES) {
-  vterm_input_write(T.S->VT, BYTES.data(), BYTES.size());
+  std::string ALL = T.S->CUT_CHARACTER + BYTES;
+  T.S->CUT_CHARACTER.clear();
+  size_t LEAD = ALL.size();   // the last character's first byte: back over up to three continuation bytes
+  while (LEAD > 0 && ALL.size() - LEAD < 3 && (uint8_t(ALL[LEAD - 1]) & 0xC0) == 0x80) --LEAD;
+  if (LEAD > 0) {
+    const uint8_t B = uint8_t(ALL[--LEAD]);
+    const size_t NEEDS = B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : 2;
+    if (B >= 0xC2 && B <= 0xF4 && ALL.size() - LEAD < NEEDS) {
+      T.S->CUT_CHARACTER = ALL.substr(LEAD);
+      ALL.resize(LEAD);
+    }
+  }
+  vterm_input_write(T.S->VT, ALL.data(), ALL.size());
   vterm_screen_flush_damage(T.S->SCREEN);
 }
 

@@ -12,15 +12,24 @@ namespace {
 
 using namespace vterm_screen;
 
-// A stream fed a byte at a time, cut inside sequences and UTF-8
-// characters, shows what it shows fed whole.
+// A stream fed a byte at a time, or in two pieces cut anywhere (inside
+// sequences and UTF-8 characters, after other text), shows what it shows
+// fed whole.
 TEST(VtermScreen, PiecesShowWhatTheWholeShows) {
   const std::string STREAM =
-      "\x1b[2;3H\x1b[0;97;44m\xe2\x95\x94\xe2\x95\x90\x1b[5b\x1b[5;1H\x1b[1;5;33;40mok\x1b[m\xc2\xb7\x1b[?25l\x1b[3 q";
+      "\x1b[2;3H\x1b[0;97;44m\xe2\x95\x94\xe2\x95\x90\x1b[5b\x1b[4;1Hab\xe2\x95\x90\xc2\xb7"
+      "\x1b[5;1H\x1b[1;5;33;40mok\x1b[m\xc2\xb7\x1b[?25l\x1b[3 q";
   TERMINAL WHOLE(20, 6), PIECES(20, 6);
   FEED(WHOLE, STREAM);
   for (char B : STREAM) FEED(PIECES, std::string(1, B));
   EXPECT_EQ(ALL_TEXT(PIECES), ALL_TEXT(WHOLE));
+  EXPECT_EQ(FIND_ROW(WHOLE, "ab═·"), 3);
+  for (size_t CUT = 1; CUT < STREAM.size(); ++CUT) {
+    TERMINAL TWO(20, 6);
+    FEED(TWO, STREAM.substr(0, CUT));
+    FEED(TWO, STREAM.substr(CUT));
+    EXPECT_EQ(ALL_TEXT(TWO), ALL_TEXT(WHOLE)) << "cut after byte " << CUT;
+  }
   EXPECT_EQ(ROW_TEXT(WHOLE, 1), "  ╔══════           ");
   EXPECT_EQ(FIND_ROW(WHOLE, "ok·"), 4);
   EXPECT_EQ(FIND_ROW(WHOLE, "absent"), -1);
