@@ -515,7 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
         // so that the terminal's queue fills and the paste waits: 7, Home
         // and Del, the two as sequences of four bytes, cut anywhere by the
         // reads and by the room in the key buffer.
-        PASTE_CASE{"EscapeSequences", "7\x1b[1~\x1b[3~", 40000}),
+        PASTE_CASE{"EscapeSequences", "7\x1b[1~\x1b[3~", 40000},
+        // 324,002 bytes in which each 7 and BackSpace is followed by a
+        // control string (a title, as a hostile program's output could make
+        // a terminal send back): skipped however long it waited to be read.
+        PASTE_CASE{"ControlStrings", "7\x7f\x1b]0;99\x07", 36000}),
     [](const ::testing::TestParamInfo<PASTE_CASE>& I) { return std::string(I.param.NAME); });
 
 // Ctrl-C typed behind a paste acts at once, not once the paste has been

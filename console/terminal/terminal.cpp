@@ -55,10 +55,17 @@ const char META_BACK[] = "\x1b[?1036;1039r";
 std::string ENTER_BYTES, LEAVE_BYTES;
 
 // Bytes read from the terminal and not yet decoded (from UNREAD_FROM on),
-// when the key buffer has no room for them; read at LAST_READ_MS.
+// when the key buffer has no room for them, and when each read's bytes came
+// (the offset just past them in UNREAD, the time): they are decoded with
+// the time they came, however long they waited, so that nothing that came
+// whole looks stalled.
 std::string UNREAD;
 size_t UNREAD_FROM = 0;
-uint64_t LAST_READ_MS = 0;
+struct READ_AT {
+  size_t END;
+  uint64_t MS;
+};
+std::vector<READ_AT> READS;
 constexpr size_t UNREAD_MAX = size_t(1) << 18;
 
 // Bytes waiting for the next update (the bell), sent with it in one write.
@@ -340,14 +347,23 @@ void DECODE_WHAT_FITS() {
   const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
   const size_t WAITING = UNREAD.size() - UNREAD_FROM;
   if (ROOM <= 0 || WAITING == 0) return;
-  const size_t N = WAITING < size_t(ROOM) ? WAITING : size_t(ROOM);
-  term_input::FEED(DECODER, reinterpret_cast<const uint8_t*>(UNREAD.data()) + UNREAD_FROM, N, LAST_READ_MS, EVENTS);
-  UNREAD_FROM += N;
+  const size_t UNTIL = UNREAD_FROM + (WAITING < size_t(ROOM) ? WAITING : size_t(ROOM));
+  size_t DONE_READS = 0;
+  while (UNREAD_FROM < UNTIL) {
+    const READ_AT& R = READS[DONE_READS];
+    const size_t END = R.END < UNTIL ? R.END : UNTIL;
+    term_input::FEED(DECODER, reinterpret_cast<const uint8_t*>(UNREAD.data()) + UNREAD_FROM, END - UNREAD_FROM,
+                     R.MS, EVENTS);
+    UNREAD_FROM = END;
+    if (END == R.END) ++DONE_READS;
+  }
+  READS.erase(READS.begin(), READS.begin() + long(DONE_READS));
   if (UNREAD_FROM == UNREAD.size()) {
     UNREAD.clear();
     UNREAD_FROM = 0;
   } else if (UNREAD_FROM >= UNREAD_MAX / 2) {
     UNREAD.erase(0, UNREAD_FROM);
+    for (READ_AT& R : READS) R.END -= UNREAD_FROM;
     UNREAD_FROM = 0;
   }
 }
@@ -362,19 +378,27 @@ void READ_TERMINAL() {
   const ssize_t R = read(0, BUF, WANT);
   if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
   if (R <= 0) return;
-  LAST_READ_MS = NOW_MS();
   for (ssize_t I = 0; I < R; ++I) {
     if (BUF[I] == 3)
       pc::BREAK_ARRIVED();
     else
       UNREAD += char(BUF[I]);
   }
+  if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
 }
 
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and
 // hands it to the machine.
+// When the terminal was last looked at: a poll that must not wait looks
+// again only in a later millisecond.
+uint64_t LAST_QUICK_READ_MS = 0;
+
 void READ_INPUT(int TIMEOUT_MS) {
+  // Keys decoded from what waited are the program's at once: no wait for
+  // more input before it has them (the terminal may not be read meanwhile).
+  const size_t BEFORE = EVENTS.size();
   DECODE_WHAT_FITS();
+  if (EVENTS.size() > BEFORE) TIMEOUT_MS = 0;
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
   // While what was read waits for room, the terminal is not read: the
@@ -406,7 +430,8 @@ void READ_INPUT(int TIMEOUT_MS) {
   DECODE_WHAT_FITS();
   // A sequence whose rest has been read is not stalled, however long it
   // waits for room.
-  if (UNREAD.size() == UNREAD_FROM) term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
+  LAST_QUICK_READ_MS = NOW_MS();
+  if (UNREAD.size() == UNREAD_FROM) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
   DELIVER();
   // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
   // acts on a break only at its next key read or console write; a second
@@ -417,8 +442,6 @@ void READ_INPUT(int TIMEOUT_MS) {
   }
 }
 
-uint64_t LAST_QUICK_READ_MS = 0;
-
 // With keys already waiting, the display is left as it is until they are
 // taken: a burst of keys costs one update, and a single key still shows at
 // once. A poll that must not wait reads the terminal at most once a
@@ -428,9 +451,7 @@ uint64_t LAST_QUICK_READ_MS = 0;
 void POLL(bool, bool IDLE) {
   if (pc::KEYS_QUEUED() == 0) UPDATE();
   if (!IDLE || pc::KEYS_QUEUED() > 0) {
-    const uint64_t NOW = NOW_MS();
-    if (NOW == LAST_QUICK_READ_MS) return;
-    LAST_QUICK_READ_MS = NOW;
+    if (NOW_MS() == LAST_QUICK_READ_MS) return;
     READ_INPUT(0);
   } else {
     READ_INPUT(-1);
