@@ -341,13 +341,17 @@ class FreshTypist:
 
     def __init__(self, start, keys, per):
         self.start, self.keys, self.per, self.session, self.typed = start, keys, per, None, 0
+        self.first_bytes = []   # the echo of each key into the first session
 
     def press(self, i):
         if self.session is None or self.typed == self.per:
             self.close()
             self.session, self.typed = self.start(), 0
         self.typed += 1
-        return self.session.press(self.keys[i])
+        got = self.session.press(self.keys[i])
+        if i < self.per:
+            self.first_bytes.append(got[1])
+        return got
 
     def close(self):
         if self.session:
@@ -442,6 +446,7 @@ def anchor_session(cmd, idle, strace_idle, helper, per_session=11):
         yield t
     finally:
         t.close()
+    r["digit_bytes"] = t.first_bytes[:9]   # its first nine digits into the empty field
     return r
 
 
