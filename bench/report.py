@@ -503,7 +503,8 @@ def report(build, pay, rounds_n, idle_s):
     w("Bytes sent for each screen, up to 0.3 s without output after it began (the way the shared harness "
       "counts them), and for each of nine digits typed one by one into the empty field (up to 50 ms of quiet "
       "after each). Then the size of the terminal set again as it was (TIOCSWINSZ with the same size) and a "
-      "SIGWINCH sent: the bytes in the half second after, at the field.")
+      "SIGWINCH sent: the bytes in the half second after, at the field. The goal column holds what the "
+      "program sent when this report was set up (commit cab2dbc): today's figures or fewer.")
     w("")
     show = [n for n in ("pay", "ncursesw") if runs.has(n)]
     rows = [(label, *[cell(runs.vals(n, key), 0) for n in show], BASELINE.get(key, "-"))
