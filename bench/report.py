@@ -333,6 +333,9 @@ def report(build, pay, rounds_n, idle_s):
         notes.append("The anchor is the ncursesw program of the shared anchors (`../shared/anchors/ncurses_screens.c`), "
                      "built into /tmp: it draws the first three screens and echoes the first eleven digits typed, "
                      "nothing more.")
+    elif os.path.exists(ANCHOR_SRC):
+        notes.append(f"The ncursesw anchor ({ANCHOR_SRC}) could not be built (Debian package `libncurses-dev`): pay "
+                     "is measured without it, and the goals set against it are not judged.")
     else:
         notes.append(f"The shared anchors were not found ({ANCHORS}): pay is measured without the ncursesw anchor, "
                      "and the goals set against it are not judged.")
@@ -348,6 +351,11 @@ def report(build, pay, rounds_n, idle_s):
         notes.append("libvterm could not be built against (Debian package `libvterm-dev`): the fields are not read "
                      "back, so lost keys are not checked.")
     notes.append(f"Each program runs in an 80x25 pseudo-terminal with TERM={tb.TERM} and LANG=C.UTF-8.")
+    for name in names:
+        errors = [r[name]["error"] for r in rounds if "error" in r.get(name, {})]
+        if errors:
+            notes.append(f"**{name} failed in {len(errors)} of {len(rounds)} runs** (left out of those runs' "
+                         f"figures): {errors[0]}.")
     for n in notes:
         w("- " + n)
     w("")

@@ -506,10 +506,18 @@ def programs(pay, anchor, busy):
 def round_of(progs, index, idle, strace_idle, helper, log=lambda *a: None):
     """Every program once, in an order that turns with INDEX: each up to its field, then the single
     keys to all of them in turn, key by key (so that whatever else the machine does meets them alike),
-    then each to its end."""
+    then each to its end. A program whose session fails gets {"error": why} for this run."""
     k = index % len(progs)
     order = progs[k:] + progs[:k]
     gens, typists, got = {}, {}, {}
+
+    def failed(name, e):
+        log(f"run {index + 1}: {name} failed: {e!r}")
+        got[name] = {"error": repr(e)}
+        t = typists.pop(name, None)
+        if t:
+            t.close()
+
     try:
         for name, run in order:
             log(f"run {index + 1}: {name}")
@@ -518,13 +526,19 @@ def round_of(progs, index, idle, strace_idle, helper, log=lambda *a: None):
                 typists[name] = next(gens[name])
             except StopIteration as e:
                 got[name] = e.value
+            except Exception as e:   # noqa: BLE001 - one program's failure is reported, the others go on
+                failed(name, e)
         log(f"run {index + 1}: single keys to " + ", ".join(typists))
-        names = list(typists)
-        keys = {n: {"latency_ms": [], "bytes": [], "cpu_ns": 0, "keys": 0, "silent": 0} for n in names}
+        keys = {n: {"latency_ms": [], "bytes": [], "cpu_ns": 0, "keys": 0, "silent": 0} for n in typists}
         for i in range(len(SINGLES)):
+            names = list(typists)
             j = i % len(names) if names else 0
             for n in names[j:] + names[:j]:
-                lat, size, ns = typists[n].press(i)
+                try:
+                    lat, size, ns = typists[n].press(i)
+                except Exception as e:   # noqa: BLE001
+                    failed(n, e)
+                    continue
                 rec = keys[n]
                 if lat is None:
                     rec["silent"] += 1
@@ -533,15 +547,17 @@ def round_of(progs, index, idle, strace_idle, helper, log=lambda *a: None):
                 rec["bytes"].append(size)
                 rec["cpu_ns"] += ns
                 rec["keys"] += 1
-        for n in names:
+        for n in list(typists):
             typists[n].close()
             try:
                 next(gens[n])
                 raise RuntimeError(f"{n}: a session yields once")
             except StopIteration as e:
                 got[n] = e.value
-            got[n]["singles"] = dict(keys[n], kept=got[n].pop("singles_kept", None),
-                                     cpu_us=keys[n]["cpu_ns"] / 1e3)
+                got[n]["singles"] = dict(keys[n], kept=got[n].pop("singles_kept", None),
+                                         cpu_us=keys[n]["cpu_ns"] / 1e3)
+            except Exception as e:   # noqa: BLE001
+                failed(n, e)
     finally:
         for g in gens.values():
             g.close()
