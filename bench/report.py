@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """The performance report: every benchmark of the project in one run, each figure beside its goal.
 
-Runs the terminal harness (../shared/anchors/measure.py) on build/pay, on the ncursesw anchor and on
-a plain busy-poll loop, times the program's start-up, runs the Google Benchmark programs build/*_bench,
-prints the report and writes it to bench/README.md.  `make bench` builds everything first.
-Usage: bench/report.py [--build DIR] [--runs N] [--idle S] [--no-write]
+Runs build/pay in a pseudo-terminal beside the ncursesw anchor of ../shared/anchors and beside
+Debian's whiptail and dialog (bench/terminal_bench.py), in rounds that take each program in turn;
+times the start-up; runs the Google Benchmark programs build/*_bench; prints the report and writes
+it to bench/README.md. Whatever is missing (the anchors, a peer, strace, libvterm) is left out and
+the report says so. `make bench` builds everything first.
+Usage: bench/report.py [--build DIR] [--pay PATH] [--runs N] [--idle S] [--no-write]
+  --pay PATH   measure that program in the terminal instead of DIR/pay (the benchmarks stay DIR's)
 """
-import datetime, json, os, platform, pty, select, signal, statistics, subprocess, sys, time
+import datetime, json, os, platform, shutil, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.join(ROOT, "bench")
+sys.path.insert(0, HERE)
+import terminal_bench as tb  # noqa: E402
 
 
 def find_anchors():
@@ -23,115 +28,185 @@ def find_anchors():
 
 
 ANCHORS = os.environ.get("PAY_ANCHORS") or find_anchors()
-MEASURE = os.path.join(ANCHORS, "measure.py")
 ANCHOR_SRC = os.path.join(ANCHORS, "ncurses_screens.c")
-ANCHOR_BIN = "/tmp/ncurses_screens"
+ANCHOR_BIN = "/tmp/ncurses_screens"                 # where the anchors' README builds it
+HELPERS = os.path.join(tempfile.gettempdir(), f"pay-bench-{os.getuid()}")
+
+# What the program sent on the branch point of this report (commit cab2dbc), counted by this
+# report's terminal sessions and by the shared harness alike: the goal is these or fewer.
+BASELINE = {"splash_bytes": 794, "title_bytes": 836, "question_bytes": 231, "digit_most": 9, "digit_total": 17}
 
 
 def log(*a):
     print(*a, file=sys.stderr, flush=True)
 
 
-def stale(binary, source):
-    return not os.path.exists(binary) or os.path.getmtime(binary) < os.path.getmtime(source)
+def compile_to(binary, source, cmd):
+    """CMD (with {out}) builds SOURCE into BINARY when it is older; written aside and renamed, so
+    that two reports at once never see half a file. Returns BINARY, or None if it cannot be built."""
+    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
+        return binary
+    os.makedirs(os.path.dirname(binary), exist_ok=True)
+    tmp = f"{binary}.{os.getpid()}"
+    r = subprocess.run([c.replace("{out}", tmp) for c in cmd], capture_output=True, text=True)
+    if r.returncode != 0:
+        log(f"cannot build {os.path.basename(binary)}: {r.stderr.strip()[:300]}")
+        return None
+    os.replace(tmp, binary)
+    return binary
 
 
-def build_helpers(build):
-    """The anchor, built outside the tree as its README says, and the busy-poll loop, into the build."""
-    if stale(ANCHOR_BIN, ANCHOR_SRC):
-        subprocess.run(["cc", "-O2", "-o", ANCHOR_BIN, ANCHOR_SRC, "-lncursesw"], check=True)
-    busy = os.path.join(build, "busy_poll")
+def build_helpers():
+    """The anchor, built outside the tree as its README says; the busy-poll loop and the libvterm
+    screen reader, built from bench/ into a folder of /tmp. Missing ones are None."""
+    out = {"anchor": None, "busy": None, "screen_text": None}
+    if os.path.exists(ANCHOR_SRC):
+        out["anchor"] = compile_to(ANCHOR_BIN, ANCHOR_SRC, ["cc", "-O2", "-o", "{out}", ANCHOR_SRC, "-lncursesw"])
+    # Linked statically, so that the floor holds no loading of shared libraries.
     src = os.path.join(HERE, "busy_poll.cpp")
-    if stale(busy, src):
-        subprocess.run(["c++", "-O2", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", busy, src], check=True)
-    return busy
+    flags = ["c++", "-O2", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src]
+    out["busy"] = (compile_to(os.path.join(HELPERS, "busy_poll"), src, flags + ["-static"])
+                   or compile_to(os.path.join(HELPERS, "busy_poll"), src, flags))
+    src = os.path.join(HERE, "screen_text.c")
+    pc = subprocess.run(["pkg-config", "--cflags", "--libs", "vterm"], capture_output=True, text=True)
+    if pc.returncode == 0:
+        out["screen_text"] = compile_to(os.path.join(HELPERS, "screen_text"), src,
+                                        ["cc", "-O2", "-std=c11", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src]
+                                        + pc.stdout.split())
+    return out
 
 
-# ---- Terminal ---------------------------------------------------------------------------------------
+# ---- Figures over runs ------------------------------------------------------------------------------
 
-def measure_once(cmd, idle):
-    out = subprocess.run([sys.executable, MEASURE, "--idle", str(idle), "--"] + cmd,
-                         capture_output=True, text=True, timeout=180).stdout.strip()
-    return json.loads(out.splitlines()[-1]) if out else {}
+def good(vals):
+    return [v for v in vals if v is not None]
 
 
-def measure(cmd, idle, runs):
-    """Medians over RUNS runs of the harness; byte counts are the same every run, the first is kept."""
-    got = [measure_once(cmd, idle) for _ in range(runs)]
-    got = [g for g in got if g] or [{}]
-    m = dict(got[0])
-    for key in ("first_byte_ms", "latency_ms_median", "latency_ms_max", "idle_cpu_percent", "peak_rss_kb"):
-        vals = [g[key] for g in got if g.get(key) is not None]
-        if vals:
-            m[key] = round(statistics.median(vals), 3)
-    m["runs"] = len(got)
-    return m
+def spread(vals):
+    v = good(vals)
+    return (min(v), statistics.median(v), max(v)) if v else None
 
 
-def startup(cmd, launches=20):
-    """Time from launch to the first byte and to the end of the first frame (no output for 100 ms)."""
-    firsts, frames = [], []
-    for _ in range(launches):
-        t0 = time.perf_counter()
-        pid, fd = pty.fork()
-        if pid == 0:
-            import fcntl, struct, termios
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.environ["TERM"] = "xterm-256color"
-            os.execvp(cmd[0], cmd)
-        first = last = None
-        end = t0 + 5.0
-        while time.perf_counter() < end:
-            r, _, _ = select.select([fd], [], [], 0.1)
-            if not r:
-                if first is not None:
-                    break
-                continue
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            now = time.perf_counter()
-            first = first or now
-            last = now
-        os.kill(pid, signal.SIGTERM)
+def med(vals):
+    s = spread(vals)
+    return s[1] if s else None
+
+
+def num(v, d):
+    return f"{v:,.{d}f}" if abs(v) >= 1000 else f"{v:.{d}f}"
+
+
+def cell(vals, d=1, unit=""):
+    """'median (min-max)' of the runs; the median alone when they agree."""
+    s = spread(vals)
+    if s is None:
+        return "-"
+    lo, m, hi = (num(x, d) for x in s)
+    return f"{m}{unit}" if lo == hi else f"{m}{unit} ({lo}–{hi})"
+
+
+def pick(result, *path):
+    for p in path:
+        if result is None:
+            return None
         try:
-            os.waitpid(pid, 0)
-        except ChildProcessError:
-            pass
-        os.close(fd)
-        if first is not None:
-            firsts.append((first - t0) * 1000)
-            frames.append((last - t0) * 1000)
-    if not firsts:
-        return {}
-    return {"first_ms": round(statistics.median(firsts), 2), "frame_ms": round(statistics.median(frames), 2),
-            "frame_ms_max": round(max(frames), 2), "launches": len(firsts)}
+            result = result[p] if not callable(p) else p(result)
+        except (KeyError, IndexError, TypeError, ZeroDivisionError, statistics.StatisticsError):
+            return None
+    return result
+
+
+def p99(vals):
+    """Nearest rank."""
+    v = sorted(vals)
+    return v[max(0, -(-99 * len(v) // 100) - 1)] if v else None
+
+
+M = {   # the figures of one session
+    "paste_cpu": lambda r: r["paste"]["cpu_us_per_key"],
+    "paste_rate": lambda r: r["paste"]["keys_per_s"],
+    "single_cpu": lambda r: r["singles"]["cpu_us"] / r["singles"]["keys"],
+    "lat_median": lambda r: statistics.median(r["singles"]["latency_ms"]),
+    "lat_p99": lambda r: p99(r["singles"]["latency_ms"]),
+    "single_bytes": lambda r: statistics.mean(r["singles"]["bytes"]),
+    "digit_most": lambda r: max(r["digit_bytes"]),
+    "digit_total": lambda r: sum(r["digit_bytes"]),
+}
+
+
+class Runs:
+    """The rounds of terminal sessions, by program."""
+
+    def __init__(self, rounds):
+        self.rounds = rounds
+
+    def vals(self, prog, *path):
+        return [pick(r.get(prog), *path) for r in self.rounds]
+
+    def ratios(self, a, b, *path):
+        out = []
+        for r in self.rounds:
+            x, y = pick(r.get(a), *path), pick(r.get(b), *path)
+            out.append(x / y if x is not None and y else None)
+        return out
+
+    def has(self, prog):
+        return any(prog in r for r in self.rounds)
+
+
+def idle(kind, key):
+    return lambda r: r["idle"][kind][key]
+
+
+# ---- Start-up ---------------------------------------------------------------------------------------
+
+def startup_once(cmd):
+    """Time from launch to the first byte and to the end of the first frame (no output for 100 ms)."""
+    t0 = time.perf_counter()
+    s = tb.Session(cmd)
+    try:
+        got, first = s.wait_quiet(0.1, 5.0)
+        return ((first - t0) * 1000, (s.last_out - t0) * 1000) if got else None
+    finally:
+        s.close()
+
+
+def startup(cmds, launches=20):
+    """Launches of each program in turn; lists of first-byte and whole-frame times by program."""
+    out = {name: ([], []) for name in cmds}
+    names = list(cmds)
+    for i in range(launches):
+        k = i % len(names)
+        for name in names[k:] + names[:k]:
+            got = startup_once(cmds[name]) or (None, None)   # kept in turn, so that launches pair up
+            out[name][0].append(got[0])
+            out[name][1].append(got[1])
+    return out
 
 
 # ---- Google Benchmark -------------------------------------------------------------------------------
 
-def run_google(build):
-    """Every build/*_bench program, three repetitions each; the medians by benchmark name."""
+def run_google(build, reps):
+    """Every build/*_bench program, REPS repetitions each, interleaved at random; the runs by
+    benchmark name, in repetition order."""
     results, progs = {}, []
     for name in sorted(os.listdir(build)):
         path = os.path.join(build, name)
-        if name.endswith("_bench") and os.access(path, os.X_OK):
+        if name.endswith("_bench") and os.access(path, os.X_OK) and os.path.isfile(path):
             progs.append(name)
             log(f"running {name}")
-            out = subprocess.run([path, "--benchmark_format=json", "--benchmark_repetitions=3",
-                                  "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"],
+            out = subprocess.run([path, "--benchmark_format=json", f"--benchmark_repetitions={reps}",
+                                  "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.1"],
                                  capture_output=True, text=True, timeout=600).stdout
             try:
                 data = json.loads(out)
             except json.JSONDecodeError:
                 continue
             for b in data.get("benchmarks", []):
-                if b.get("aggregate_name") == "median":
-                    b["program"] = name
-                    results[b["run_name"]] = b
+                if b.get("run_type") == "iteration":
+                    results.setdefault(b["run_name"], []).append(b)
+    for runs in results.values():
+        runs.sort(key=lambda b: b.get("repetition_index", 0))
     return results, progs
 
 
@@ -140,17 +215,38 @@ def ns(b):
     return b["cpu_time"] * scale
 
 
-def fmt_ns(v):
-    if v is None:
+def fmt_ns(vals, per=1):
+    s = spread([v / per for v in vals])
+    if s is None:
         return "-"
-    return f"{v:.1f} ns" if v < 1000 else f"{v / 1000:.2f} us"
+    unit, div = ("ns", 1) if s[1] < 1000 else ("us", 1000)
+    lo, m, hi = (f"{x / div:.{1 if unit == 'ns' else 2}f}" for x in s)
+    return f"{m} {unit}" if lo == hi else f"{m} {unit} ({lo}–{hi})"
+
+
+# ---- Verdicts ---------------------------------------------------------------------------------------
+
+def verdict(v, limit, unit="", strict=False, d=1):
+    """Met or missed, and by how much, for a median V against LIMIT."""
+    if v is None or limit is None:
+        return "not judged"
+    ok = v < limit if strict else v <= limit
+    if ok:
+        return "met"
+    return f"**missed** by {num(v - limit, d)}{unit}"
+
+
+def ratio_verdict(v, limit=1.0, strict=False, whose="the reference"):
+    """For a median of per-run ratios."""
+    if v is None:
+        return "not judged"
+    ok = v < limit if strict else v <= limit
+    if ok:
+        return f"met: {v:.2f}x {whose}"
+    return f"**missed**: {v:.2f}x {whose}, {100 * (v / limit - 1):.1f} % over"
 
 
 # ---- The report -------------------------------------------------------------------------------------
-
-def mark(ok):
-    return "-" if ok is None else ("met" if ok else "**NOT MET**")
-
 
 def table(head, rows):
     lines = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
@@ -178,194 +274,385 @@ def build_type(build):
     return "unknown"
 
 
-def report(build, runs, idle):
-    busy = build_helpers(build)
-    pay = os.path.join(build, "pay")
-    log("terminal: pay")
-    ours = measure([pay], idle, runs)
-    log("terminal: ncursesw anchor")
-    anchor = measure([ANCHOR_BIN], idle, runs)
-    log("terminal: busy poll")
-    naive = measure([busy], idle, 1)
+def version(cmd):
+    try:
+        r = subprocess.run(cmd, capture_output=True, text=True, timeout=10)
+        return (r.stdout + r.stderr).strip().splitlines()[0]
+    except (OSError, IndexError, subprocess.SubprocessError):
+        return None
+
+
+def kept(runs, prog, what):
+    """'n of m runs' in which the field read as it should after WHAT, or why not checked."""
+    v = runs.vals(prog, what, "kept")
+    if not good(v):
+        return "not checked"
+    return f"{sum(1 for x in v if x)} of {len(good(v))} runs"
+
+
+def report(build, pay, rounds_n, idle_s):
+    helpers = build_helpers()
+    anchor = helpers["anchor"]
+    progs = tb.programs(pay, anchor, helpers["busy"])
+    names = [n for n, _ in progs]
+    peers = [n for n in tb.PEERS if n in names]
+    t_start = time.time()
+    rounds = [tb.round_of(progs, i, idle_s, idle_s, helpers["screen_text"], log) for i in range(rounds_n)]
+    runs = Runs(rounds)
     log("start-up")
-    up_ours, up_anchor, up_floor = startup([pay]), startup([ANCHOR_BIN]), startup([busy])
-    gb, progs = run_google(build)
+    up_cmds = {"pay": [pay]}
+    if anchor:
+        up_cmds["ncursesw"] = [anchor]
+    if helpers["busy"]:
+        up_cmds["floor"] = [helpers["busy"]]
+    up = startup(up_cmds)
+    gb, gprogs = run_google(build, 5)
+    took = time.time() - t_start
 
-    def le(v, goal):
-        return None if v is None else v <= goal
-
-    def digit_most(m):
-        d = m.get("digit_bytes") or []
-        return max(d) if d else None
+    cols = [n for n in ("pay", "ncursesw", *peers) if runs.has(n)]
+    have_anchor = runs.has("ncursesw")
+    cheapest = "whiptail" if runs.has("whiptail") else None
 
     out = []
-    out.append("# Performance report")
-    out.append("")
-    out.append("Written by `make bench` (bench/report.py); do not edit by hand, run it again.")
-    out.append("")
-    out.append(f"Measured {datetime.date.today().isoformat()} on {cpu_model()}, {os.cpu_count()} cores, "
-               f"Linux {platform.release()}; build type {build_type(build)}. The anchor is the ncursesw program "
-               f"of the shared anchors, measured in the same run by the same harness. Figures vary from machine "
-               f"to machine: compare the columns of one run, not runs of different days.")
-    out.append("")
+    w = out.append
+    w("# Performance report")
+    w("")
+    w("Written by `make bench` (bench/report.py, bench/terminal_bench.py); do not edit by hand, run it again.")
+    w("")
+    w(f"Measured {datetime.date.today().isoformat()} on {cpu_model()}, {os.cpu_count()} cores, "
+      f"Linux {platform.release()}; build type {build_type(build)}; {len(rounds)} runs, {took / 60:.1f} minutes. "
+      f"Every figure is the median of the runs, with the lowest and highest in brackets; each run takes every "
+      f"program once, in an order that turns from run to run, and a ratio is taken within a run, then its "
+      f"median over the runs. Goals are judged on the medians. Figures vary from machine to machine: "
+      f"compare the columns of one report, not reports of different days.")
+    w("")
+    notes = []
+    if pay != os.path.join(build, "pay"):
+        notes.append(f"The program measured in the terminal is `{pay}`; the library benchmarks are those of `{build}`.")
+    if have_anchor:
+        notes.append("The anchor is the ncursesw program of the shared anchors (`../shared/anchors/ncurses_screens.c`), "
+                     "built into /tmp: it draws the first three screens and echoes the first eleven digits typed, "
+                     "nothing more.")
+    elif os.path.exists(ANCHOR_SRC):
+        notes.append(f"The ncursesw anchor ({ANCHOR_SRC}) could not be built (Debian package `libncurses-dev`): pay "
+                     "is measured without it, and the goals set against it are not judged.")
+    else:
+        notes.append(f"The shared anchors were not found ({ANCHORS}): pay is measured without the ncursesw anchor, "
+                     "and the goals set against it are not judged.")
+    for name in tb.PEERS:
+        if name in peers:
+            notes.append(f"{name} ({version([name, '--version']) or 'version unknown'}) is measured as a peer: "
+                         f"`{' '.join(tb.PEERS[name][:2])} \"{tb.QUESTION}\" 10 60`.")
+        else:
+            notes.append(f"{name} is not installed (Debian package `{name}`): left out.")
+    if not tb.STRACE:
+        notes.append("strace is not installed (Debian package `strace`): no system-call counts.")
+    if not helpers["screen_text"]:
+        notes.append("libvterm could not be built against (Debian package `libvterm-dev`): the fields are not read "
+                     "back, so lost keys are not checked.")
+    notes.append(f"Each program runs in an 80x25 pseudo-terminal with TERM={tb.TERM} and LANG=C.UTF-8.")
+    for name in names:
+        errors = [r[name]["error"] for r in rounds if "error" in r.get(name, {})]
+        if errors:
+            notes.append(f"**{name} failed in {len(errors)} of {len(rounds)} runs** (left out of those runs' "
+                         f"figures): {errors[0]}.")
+    for n in notes:
+        w("- " + n)
+    w("")
 
-    out.append("## Terminal")
-    out.append("")
-    out.append(f"The harness runs each program in an 80x25 pseudo-terminal (TERM=xterm-256color): the first "
-               f"screen, a key, the second, a key, the third, nine digits typed one by one, then {idle:g} s idle "
-               f"at the prompt. Times and idle CPU are medians of {ours.get('runs', 0)} runs; idle CPU is counted in "
-               f"clock ticks, so its resolution is {100.0 / (os.sysconf('SC_CLK_TCK') * idle):.2g} %.")
-    out.append("")
+    # ---- Goals ----
+    def r_lat(key):
+        return runs.ratios("pay", "ncursesw", M[key]) if have_anchor else []
+
+    pay_idle = {k: runs.vals("pay", idle(k, "wakeups_per_s")) for k in ("splash", "title", "prompt", "pause", "continue")}
+    pay_calls = {k: runs.vals("pay", idle(k, "syscalls_per_s")) for k in pay_idle}
     rows = []
 
-    def row(label, key, goal_text, ok):
-        v = key(ours) if callable(key) else ours.get(key)
-        a = key(anchor) if callable(key) else anchor.get(key)
-        rows.append((label, v, a, goal_text, mark(ok(v, a)) if ok else "-"))
+    def goal(text, figure, against, judged):
+        rows.append((text, figure, against, judged))
 
-    row("idle CPU at a prompt (% of one core)", "idle_cpu_percent", "<= 0.2", lambda v, a: le(v, 0.2))
-    row("key to echo, median (ms)", "latency_ms_median", "<= 0.5", lambda v, a: le(v, 0.5))
-    row("key to echo, slowest of nine (ms)", "latency_ms_max", "", None)
-    row("bytes per typed digit, most of nine", digit_most, "<= 12", lambda v, a: le(v, 12))
-    for label, key in (("first screen, splash (bytes)", "splash_bytes"), ("second screen, title (bytes)", "title_bytes"),
-                       ("third screen, first question (bytes)", "question_bytes")):
-        row(label, key, "<= anchor", lambda v, a: None if v is None or a is None else v <= a)
-    row("launch to first byte, harness included (ms)", "first_byte_ms", "see Start-up", None)
-    row("peak memory (KB)", "peak_rss_kb", "<= 5120", lambda v, a: le(v, 5120))
-    out.append(table(["figure", "pay", "ncursesw", "goal", ""], rows))
-    out.append("")
-    out.append(f"Bytes of each typed digit: pay {ours.get('digit_bytes')}, ncursesw {anchor.get('digit_bytes')}.")
-    out.append("")
+    for key, label in (("paste_cpu", "a paste of 4,000 keys"), ("single_cpu", "500 keys typed one by one")):
+        ratio = med(runs.ratios("pay", cheapest, M[key])) if cheapest else None
+        goal(f"CPU per key, {label}: below whiptail's", cell(runs.vals("pay", M[key]), 1, " us"),
+             f"whiptail {cell(runs.vals(cheapest, M[key]), 1, ' us')}" if cheapest else "whiptail not measured",
+             ratio_verdict(ratio, strict=True, whose="whiptail's"))
+    digit = gb.get("BM_RENDER_TYPED_DIGIT_DIFF")
+    digit_us = med([ns(b) / 9 / 1000 for b in digit]) if digit else None
+    goal("Rendering one typed digit: at most 2 us", fmt_ns([ns(b) for b in digit], 9) if digit else "-", "2 us",
+         verdict(digit_us, 2.0, " us", d=2))
+    for k, label in (("prompt", "a question prompt"), ("pause", "the space-bar pause"), ("continue", "the continue prompt")):
+        wake, calls = med(pay_idle[k]), med(pay_calls[k])
+        goal(f"Idle at {label}: 0 wakeups and 0 system calls per second",
+             f"{cell(pay_idle[k])} wakeups/s, {cell(pay_calls[k])} calls/s", "0, 0",
+             "; ".join(f"{what} {verdict(v, 0.0, '/s')}" for what, v in (("wakeups", wake), ("calls", calls))
+                       if v is not None) or "not judged")
+    tol = 1.0 / idle_s
+    for k in ("splash", "title"):
+        wake, calls = med(pay_idle[k]), med(pay_calls[k])
+        goal(f"Idle at the {k}: no more than its own 100 ms steps (10 per second)",
+             f"{cell(pay_idle[k])} wakeups/s, {cell(pay_calls[k])} calls/s", f"10, 10 (+{tol:g}: a step at the window's edge)",
+             "; ".join(f"{what} {verdict(v, 10.0 + tol, '/s')}" for what, v in (("wakeups", wake), ("calls", calls))
+                       if v is not None) or "not judged")
+    resize = runs.vals("pay", "resize_bytes")
+    goal("A resize that leaves the size as it was sends nothing", cell(resize, 0, " bytes"), "0 bytes",
+         verdict(med(resize), 0, " bytes", d=0))
+    for key, label in (("splash_bytes", "the splash"), ("title_bytes", "the title"), ("question_bytes", "the first question")):
+        v = runs.vals("pay", key)
+        goal(f"Bytes of {label}: today's or fewer", cell(v, 0), str(BASELINE[key]), verdict(med(v), BASELINE[key], d=0))
+    for key, label in (("digit_most", "most for one of nine typed digits"), ("digit_total", "all nine typed digits")):
+        v = runs.vals("pay", M[key])
+        goal(f"Bytes, {label}: today's or fewer", cell(v, 0), str(BASELINE[key]), verdict(med(v), BASELINE[key], d=0))
+    for key, label in (("lat_median", "median"), ("lat_p99", "99th percentile")):
+        goal(f"Key to echo over 500 keys, {label}: no worse than the anchor's",
+             cell(runs.vals("pay", M[key]), 3, " ms"),
+             f"ncursesw {cell(runs.vals('ncursesw', M[key]), 3, ' ms')}" if have_anchor else "anchor not measured",
+             ratio_verdict(med(r_lat(key)), whose="the anchor's") if have_anchor else "not judged")
+    limit = [None if a is None else 1.1 * a for a in runs.vals("ncursesw", "hwm_kb")] if have_anchor else []
+    mem_ratio = runs.ratios("pay", "ncursesw", "hwm_kb") if have_anchor else []
+    over = [None if p is None or l is None else p - l for p, l in zip(runs.vals("pay", "hwm_kb"), limit)]
+    goal("Peak memory over a ten-pass session: at most the anchor's + 10 %", cell(runs.vals("pay", "hwm_kb"), 0, " KB"),
+         f"ncursesw {cell(runs.vals('ncursesw', 'hwm_kb'), 0, ' KB')} + 10 % = {cell(limit, 0, ' KB')}"
+         if have_anchor else "anchor not measured",
+         (verdict(med(over), 0, " KB", d=0) + f" ({cell(mem_ratio, 3, 'x')} the anchor's, within each run)")
+         if have_anchor else "not judged")
 
-    out.append("## Start-up")
-    out.append("")
-    n = up_ours.get("launches", 0)
-    out.append(f"{n} launches each; medians. The first frame ends when no byte has come for 100 ms; its time is "
-               f"that of its last byte. The floor is what the harness itself takes, from its fork through the "
-               f"exec to the first byte of a program that writes at once (bench/busy_poll.cpp); a program's own "
-               f"start-up is its time less the floor, and the goal is judged on that. Peak memory is the "
-               f"resident high-water mark after the whole terminal run.")
-    out.append("")
+    def less_floor(name, i):
+        """Each launch less the floor's launch of the same turn."""
+        f = up.get("floor")
+        if not f or name not in up:
+            return []
+        return [None if a is None or b is None else a - b for a, b in zip(up[name][i], f[i])]
 
-    def less_floor(m, key):
-        v, f = m.get(key), up_floor.get("first_ms")
-        return None if v is None or f is None else round(max(v - f, 0.0), 2)
+    own_frame = less_floor("pay", 1)
+    goal("Start-up, the whole first frame less the harness floor: at most 5 ms", cell(own_frame, 2, " ms"), "5 ms",
+         verdict(med(own_frame), 5.0, " ms", d=2))
+    r2s, tc = gb.get("BM_REAL_TO_STR_2"), gb.get("BM_TO_CHARS_FIXED_2")
+    conv = [ns(a) / ns(b) for a, b in zip(r2s, tc)] if r2s and tc else []
+    goal("REAL_TO_STR within 3x of std::to_chars", cell(conv, 2, "x"), "3x", verdict(med(conv), 3.0, "x", d=2))
 
-    own_first, own_frame = less_floor(up_ours, "first_ms"), less_floor(up_ours, "frame_ms")
+    w("## Goals")
+    w("")
+    w("Each goal beside the figure it is judged on. Nothing here fails a build: these are figures to read.")
+    w("")
+    w(table(["goal", "pay", "against", "verdict"], rows))
+    w("")
+
+    # ---- Idle ----
+    w("## Idle")
+    w("")
+    w(f"While each program waits for a key: CPU from /proc/PID/task/*/schedstat (nanoseconds), wakeups as "
+      f"context switches (voluntary and not, /proc/PID/task/*/status), both over {idle_s:g} s; then system calls "
+      f"over another {idle_s:g} s under `strace -f -p` (after the first window, since attaching wakes the program; "
+      f"the call each thread sits in when strace attaches began before the window and is not counted). "
+      f"pay's splash and title wait in 100 ms steps of their own; everywhere else it waits for a key. "
+      f"The anchor and the peers are measured at their field.")
+    w("")
+    rows = []
+    kinds = (("splash", "the splash"), ("title", "the title"), ("prompt", "a question prompt"),
+             ("pause", "the space-bar pause"), ("continue", "the continue prompt"))
+    for k, label in kinds:
+        rows.append(("pay", label, cell(runs.vals("pay", idle(k, "wakeups_per_s"))),
+                     cell(runs.vals("pay", idle(k, "syscalls_per_s"))), cell(runs.vals("pay", idle(k, "cpu_us_per_s"))),
+                     cell(runs.vals("pay", idle(k, "bytes")), 0), calls_seen(runs, "pay", k)))
+    for n in cols[1:] + (["busy poll"] if runs.has("busy poll") else []):
+        where = {"ncursesw": "its field", "busy poll": "its line (bench/busy_poll.cpp)"}.get(n, "its input box")
+        rows.append((n, where, cell(runs.vals(n, idle("prompt", "wakeups_per_s"))),
+                     cell(runs.vals(n, idle("prompt", "syscalls_per_s"))), cell(runs.vals(n, idle("prompt", "cpu_us_per_s"))),
+                     cell(runs.vals(n, idle("prompt", "bytes")), 0), calls_seen(runs, n, "prompt")))
+    w(table(["program", "waiting at", "wakeups/s", "system calls/s", "CPU (us/s)", "bytes sent", "calls seen (last run)"],
+            rows))
+    w("")
+
+    # ---- Keys ----
+    w("## Keys")
+    w("")
+    w("At the first question (the anchor's and the peers' field alike): a paste of 4,000 keys written at once, "
+      "`1234` and then 1,998 pairs of a digit and BackSpace, so that a lost digit lets its BackSpace eat the 4 and "
+      "a lost BackSpace leaves its digit; afterwards the final screen, read back through libvterm "
+      "(bench/screen_text.c), must show the field as `1234`; the paste's CPU is taken from "
+      "/proc/PID/task/*/schedstat before and after, and its keys per second count up to the later of the last "
+      "key read and the last byte sent. Then 500 keys typed one by one (250 more pairs), to every program in "
+      "turn, key by key, so that the machine's hiccups meet them alike: each key after the echo of the one "
+      "before (up to 2 ms of quiet) and a 2 ms pause; its CPU counted from just before the key to the end of "
+      "that pause, its latency from the key to the first byte of its echo. "
+      "The anchor echoes only the first eleven digits and no BackSpace: its paste check covers those eleven, and "
+      "its 500 single keys are digits typed eleven at a time into fresh sessions of it.")
+    w("")
     rows = [
-        ("launch to first byte (ms)", up_ours.get("first_ms"), up_anchor.get("first_ms"), up_floor.get("first_ms"),
-         "", "-"),
-        ("launch to the whole first frame (ms)", up_ours.get("frame_ms"), up_anchor.get("frame_ms"),
-         up_floor.get("frame_ms"), "", "-"),
-        ("... slowest launch (ms)", up_ours.get("frame_ms_max"), up_anchor.get("frame_ms_max"), None, "", "-"),
-        ("first byte, less the floor (ms)", own_first, less_floor(up_anchor, "first_ms"), None, "<= 5",
-         mark(le(own_first, 5))),
-        ("whole first frame, less the floor (ms)", own_frame, less_floor(up_anchor, "frame_ms"), None, "<= 5",
-         mark(le(own_frame, 5))),
-        ("peak memory (KB)", ours.get("peak_rss_kb"), anchor.get("peak_rss_kb"), None, "<= 5120",
-         mark(le(ours.get("peak_rss_kb"), 5120))),
+        ("paste: CPU per key (us)", *[cell(runs.vals(n, M["paste_cpu"]), 2) for n in cols]),
+        ("paste: keys per second", *[cell(runs.vals(n, M["paste_rate"]), 0) for n in cols]),
+        ("paste: field as expected afterwards", *[kept(runs, n, "paste") for n in cols]),
+        ("500 single keys: CPU per key (us)", *[cell(runs.vals(n, M["single_cpu"]), 2) for n in cols]),
+        ("500 single keys: key to echo, median (ms)", *[cell(runs.vals(n, M["lat_median"]), 3) for n in cols]),
+        ("500 single keys: key to echo, 99th percentile (ms)", *[cell(runs.vals(n, M["lat_p99"]), 3) for n in cols]),
+        ("500 single keys: key to echo, slowest (ms)",
+         *[cell(runs.vals(n, "singles", "latency_ms", max), 3) for n in cols]),
+        ("500 single keys: bytes per key, mean", *[cell(runs.vals(n, M["single_bytes"]), 1) for n in cols]),
+        ("500 single keys: keys with no echo within 1 s", *[cell(runs.vals(n, "singles", "silent"), 0) for n in cols]),
+        ("500 single keys: field as expected afterwards",
+         *[kept(runs, n, "singles") if n != "ncursesw" else "-" for n in cols]),
     ]
-    out.append(table(["figure", "pay", "ncursesw", "floor", "goal", ""], rows))
-    out.append("")
+    w(table(["figure", *cols], rows))
+    w("")
+    if cheapest or have_anchor:
+        rows = []
+        for ref in ([cheapest] if cheapest else []) + (["ncursesw"] if have_anchor else []):
+            for key, label in (("paste_cpu", "paste, CPU per key"), ("single_cpu", "single keys, CPU per key"),
+                               ("lat_median", "key to echo, median"), ("lat_p99", "key to echo, 99th percentile")):
+                rows.append((f"pay / {ref}", label, cell(runs.ratios("pay", ref, M[key]), 2, "x")))
+        w("Ratios within each run:")
+        w("")
+        w(table(["ratio", "figure", "median (min–max)"], rows))
+        w("")
 
-    out.append("## Library")
-    out.append("")
-    out.append("Google Benchmark programs `build/*_bench` (" + ", ".join(progs) + "); CPU time per "
-               "operation, median of three repetitions.")
-    out.append("")
+    # ---- Screens ----
+    w("## Screens and bytes")
+    w("")
+    w("Bytes sent for each screen, up to 0.3 s without output after it began (the way the shared harness "
+      "counts them), and for each of nine digits typed one by one into the empty field (up to 50 ms of quiet "
+      "after each). Then the size of the terminal set again as it was (TIOCSWINSZ with the same size) and a "
+      "SIGWINCH sent: the bytes in the half second after, at the field. The goal column holds what the "
+      "program sent when this report was set up (commit cab2dbc): today's figures or fewer.")
+    w("")
+    show = [n for n in ("pay", "ncursesw") if runs.has(n)]
+    rows = [(label, *[cell(runs.vals(n, key), 0) for n in show], BASELINE.get(key, "-"))
+            for key, label in (("splash_bytes", "first screen, the splash"), ("title_bytes", "second screen, the title"),
+                               ("question_bytes", "third screen, the first question"))]
+    rows.append(("one typed digit, most of nine", *[cell(runs.vals(n, M["digit_most"]), 0) for n in show],
+                 BASELINE["digit_most"]))
+    rows.append(("nine typed digits, all together", *[cell(runs.vals(n, M["digit_total"]), 0) for n in show],
+                 BASELINE["digit_total"]))
+    rows.append(("the same size set again, and SIGWINCH", *[cell(runs.vals(n, "resize_bytes"), 0) for n in show], 0))
+    w(table(["bytes", *show, "goal"], rows))
+    w("")
+    last = rounds[-1]
+    w("Bytes of each typed digit, last run: " + "; ".join(f"{n} {pick(last.get(n), 'digit_bytes')}" for n in show) + ".")
+    if peers:
+        w("The peers' input box: " + "; ".join(
+            f"{n} {cell(runs.vals(n, 'screen_bytes'), 0)} bytes, {cell(runs.vals(n, 'resize_bytes'), 0)} bytes "
+            f"after the same size and SIGWINCH" for n in peers) + ".")
+    w("")
 
-    def g(name):
-        return gb.get(name)
+    # ---- Memory ----
+    w("## Memory")
+    w("")
+    w("Peak resident memory (VmHWM of /proc/PID/status). pay's session is the whole of the above: the splash, the "
+      "title, the typing at the first question, then ten passes of the three questions, the pause, the report and "
+      "the continue prompt (the peak is read at the tenth continue prompt; the stack of saved windows is full "
+      "after the eighth report). The anchor draws only its three screens and takes the paste; the peers show "
+      "their input box and take the keys: their figures are those of much less work.")
+    w("")
+    rows = [("pay, after one pass", cell(runs.vals("pay", "hwm_one_pass_kb"), 0), ""),
+            ("pay, after ten passes", cell(runs.vals("pay", "hwm_kb"), 0),
+             f"{sum(1 for v in runs.vals('pay', 'passes') if v == 10)} of {len(rounds)} runs reached the tenth "
+             "continue prompt" if all(runs.vals("pay", "passes_checked")) else "the screens were not read back")]
+    for n in cols[1:]:
+        rows.append((n, cell(runs.vals(n, "hwm_kb"), 0), "three screens and the paste" if n == "ncursesw"
+                     else "its input box and the keys"))
+    if have_anchor:
+        rows.append(("pay / ncursesw, within each run", cell(mem_ratio, 2, "x"), "goal: at most 1.10x"))
+    w(table(["peak memory (KB)", "figure", ""], rows))
+    w("")
 
-    def t(name):
-        b = g(name)
-        return ns(b) if b else None
+    # ---- Start-up ----
+    w("## Start-up")
+    w("")
+    n = len(good(up["pay"][0]))
+    w(f"{n} launches of each program, taken in turn. The first frame ends when no byte has come for 100 ms; its "
+      f"time is that of its last byte. The floor is what the harness itself takes, from its fork through the exec "
+      f"to the first byte of a program that writes at once (bench/busy_poll.cpp, linked statically); a program's "
+      f"own start-up is its time less the floor's in the same turn (below zero: within the noise), and the goal "
+      f"is judged on that.")
+    w("")
+    up_cols = [c for c in ("pay", "ncursesw", "floor") if c in up]
+    rows = [("launch to first byte (ms)", *[cell(up[c][0], 2) for c in up_cols]),
+            ("launch to the whole first frame (ms)", *[cell(up[c][1], 2) for c in up_cols]),
+            ("first byte, less the floor (ms)", *[cell(less_floor(c, 0), 2) if c != "floor" else "" for c in up_cols]),
+            ("whole first frame, less the floor (ms)", *[cell(less_floor(c, 1), 2) if c != "floor" else ""
+                                                         for c in up_cols])]
+    w(table(["figure", *up_cols], rows))
+    w("")
 
-    rows = []
-    r2s, tc, tcs = t("BM_REAL_TO_STR_2"), t("BM_TO_CHARS_FIXED_2"), t("BM_TO_CHARS_FIXED_2_STRING")
-    ratio = round(r2s / tc, 2) if r2s and tc else None
-    ratio_s = round(r2s / tcs, 2) if r2s and tcs else None
-    rows.append(("REAL_TO_STR(x, 2), money values", fmt_ns(r2s), "", ""))
-    rows.append(("std::to_chars(x, fixed, 2)", fmt_ns(tc), "", ""))
-    rows.append(("std::to_chars(x, fixed, 2) into a std::string", fmt_ns(tcs), "", ""))
-    rows.append(("REAL_TO_STR / to_chars", f"{ratio}x" if ratio else None, "<= 3x", mark(le(ratio, 3))))
-    rows.append(("REAL_TO_STR / to_chars into a string", f"{ratio_s}x" if ratio_s else None, "", "-"))
-    rows.append(("FIXED_TEXT(x, 2, 12), a report figure", fmt_ns(t("BM_FIXED_TEXT_2_W12")), "", ""))
+    # ---- Library ----
+    w("## Library")
+    w("")
+    w("Google Benchmark programs `build/*_bench` (" + ", ".join(gprogs) + "); CPU time per operation over five "
+      "repetitions, interleaved at random.")
+    w("")
+
+    def t(name, per=1):
+        return fmt_ns([ns(b) for b in gb.get(name, [])], per)
+
+    rows = [("REAL_TO_STR(x, 2), money values", t("BM_REAL_TO_STR_2")),
+            ("std::to_chars(x, fixed, 2)", t("BM_TO_CHARS_FIXED_2")),
+            ("std::to_chars(x, fixed, 2) into a std::string", t("BM_TO_CHARS_FIXED_2_STRING")),
+            ("REAL_TO_STR / to_chars, within each repetition", cell(conv, 2, "x")),
+            ("FIXED_TEXT(x, 2, 12), a report figure", t("BM_FIXED_TEXT_2_W12"))]
     adapters = (("VGA", 0), ("CGA", 1), ("MONO", 2))
     for a, i in adapters:
-        rows.append((f"MKWIN, report window, saving what it covers, {a}", fmt_ns(t(f"BM_MKWIN_SAVING/{i}")), "", ""))
+        rows.append((f"MKWIN, report window, saving what it covers, {a}", t(f"BM_MKWIN_SAVING/{i}")))
     for a, i in adapters:
-        rows.append((f"MKWIN, report window on a full stack, {a}", fmt_ns(t(f"BM_MKWIN_FULL_STACK/{i}")), "", ""))
+        rows.append((f"MKWIN, report window on a full stack, {a}", t(f"BM_MKWIN_FULL_STACK/{i}")))
     for a, i in adapters:
-        rows.append((f"PARTSAVE + PARTRESTORE, whole screen, {a}",
-                     fmt_ns(t(f"BM_PARTSAVE_PARTRESTORE_FULL_SCREEN/{i}")), "", ""))
+        rows.append((f"PARTSAVE + PARTRESTORE, whole screen, {a}", t(f"BM_PARTSAVE_PARTRESTORE_FULL_SCREEN/{i}")))
     for a, i in adapters[:2]:
         rows.append((f"FASTWRITE, 80 characters, {a}" + (" (retrace wait per access)" if a == "CGA" else ""),
-                     fmt_ns(t(f"BM_FASTWRITE_80/{i}")), "", ""))
-    diff, full = g("BM_RENDER_TYPED_DIGIT_DIFF"), g("BM_RENDER_TYPED_DIGIT_FULL_REPAINT")
-    rows.append(("RENDER, one typed digit, diff", fmt_ns(ns(diff) / 9) if diff else None, "", ""))
-    rows.append(("RENDER, one typed digit, full repaint", fmt_ns(ns(full) / 9) if full else None, "", ""))
-    out.append(table(["benchmark", "time", "goal", ""], rows))
-    out.append("")
+                     t(f"BM_FASTWRITE_80/{i}")))
+    rows.append(("RENDER, one typed digit, diff", t("BM_RENDER_TYPED_DIGIT_DIFF", 9)))
+    rows.append(("RENDER, one typed digit, full repaint", t("BM_RENDER_TYPED_DIGIT_FULL_REPAINT", 9)))
+    w(table(["benchmark", "time"], rows))
+    w("")
 
-    out.append("## The naive forms")
-    out.append("")
-    out.append("What the program's ways save, each beside the plain way of doing the same job.")
-    out.append("")
+    # ---- Naive forms ----
+    w("## The naive forms")
+    w("")
+    w("What the program's ways save, each beside the plain way of doing the same job.")
+    w("")
 
-    def counter(b, key):
-        return round(b[key], 1) if b and key in b else None
+    def counter(name, key):
+        return cell([b.get(key) for b in gb.get(name, [])], 1)
 
-    rows = [
-        ("idle CPU at a prompt (% of one core)", ours.get("idle_cpu_percent"),
-         "a plain busy poll, bench/busy_poll.cpp, same harness", naive.get("idle_cpu_percent")),
-        ("bytes per typed digit, mean of nine (renderer)", counter(diff, "bytes_per_digit"),
-         "a full repaint on every update (RENDER from an unknown screen)", counter(full, "bytes_per_digit")),
-        ("bytes per typed digit, most of nine (renderer)", counter(diff, "most_bytes"),
-         "a full repaint on every update", counter(full, "most_bytes")),
-    ]
+    diff, full = "BM_RENDER_TYPED_DIGIT_DIFF", "BM_RENDER_TYPED_DIGIT_FULL_REPAINT"
+    rows = [("idle CPU at a prompt (us per second)", cell(runs.vals("pay", idle("prompt", "cpu_us_per_s"))),
+             "a plain busy poll, bench/busy_poll.cpp, same sessions", cell(runs.vals("busy poll", idle("prompt", "cpu_us_per_s")), 0)),
+            ("bytes per typed digit, mean of nine (renderer)", counter(diff, "bytes_per_digit"),
+             "a full repaint on every update (RENDER from an unknown screen)", counter(full, "bytes_per_digit")),
+            ("bytes per typed digit, most of nine (renderer)", counter(diff, "most_bytes"),
+             "a full repaint on every update", counter(full, "most_bytes"))]
     for label, i in (("title", 1), ("first question", 2)):
-        d, f = g(f"BM_RENDER_SCREEN/screen:{i}/full:0"), g(f"BM_RENDER_SCREEN/screen:{i}/full:1")
-        rows.append((f"bytes of the {label} screen (renderer)", counter(d, "bytes"), "drawn from an unknown screen",
-                     counter(f, "bytes")))
-    out.append(table(["figure", "pay", "naive form", "naive"], rows))
-    out.append("")
-    out.append("The renderer's figures come from build/render_bench: the program's own screens from a scripted "
-               "run of the harness's keys, rendered for an xterm-256color with console/term_output.h; the "
-               "terminal figures above count what the program really sent. A full repaint costs little on a "
-               "screen change (one erase clears the old screen), but every update pays it again.")
-    out.append("")
-
-    goals = [
-        ("idle CPU <= 0.2 %", le(ours.get("idle_cpu_percent"), 0.2)),
-        ("key-to-echo median <= 0.5 ms", le(ours.get("latency_ms_median"), 0.5)),
-        ("<= 12 bytes per typed digit", le(digit_most(ours), 12)),
-        ("first three screens <= anchor", all(ours.get(k) is not None and anchor.get(k) is not None
-                                               and ours[k] <= anchor[k]
-                                               for k in ("splash_bytes", "title_bytes", "question_bytes"))),
-        ("first frame <= 5 ms (less the harness floor)", le(own_frame, 5)),
-        ("peak memory <= 5 MB", le(ours.get("peak_rss_kb"), 5120)),
-        ("REAL_TO_STR within 3x of to_chars", le(ratio, 3)),
-    ]
-    out.append("## Goals")
-    out.append("")
-    out.append(table(["goal", ""], [(name, mark(ok)) for name, ok in goals]))
-    out.append("")
+        rows.append((f"bytes of the {label} screen (renderer)", counter(f"BM_RENDER_SCREEN/screen:{i}/full:0", "bytes"),
+                     "drawn from an unknown screen", counter(f"BM_RENDER_SCREEN/screen:{i}/full:1", "bytes")))
+    w(table(["figure", "pay", "naive form", "naive"], rows))
+    w("")
+    w("The renderer's figures come from build/render_bench: the program's own screens from a scripted run of the "
+      "harness's keys, rendered for an xterm-256color with console/term_output.h; the terminal figures above count "
+      "what the program really sent. A full repaint costs little on a screen change (one erase clears the old "
+      "screen), but every update pays it again.")
+    w("")
     return "\n".join(out)
+
+
+def calls_seen(runs, prog, kind):
+    calls = pick(runs.rounds[-1].get(prog), "idle", kind, "calls")
+    if calls is None:
+        return "-"
+    return ", ".join(f"{k} {v}" for k, v in sorted(calls.items(), key=lambda kv: -kv[1])) or "none"
 
 
 def main():
     args = sys.argv[1:]
-    build, runs, idle, write = os.path.join(ROOT, "build"), 3, 10.0, True
+    build, pay, runs, idle_s, write = os.path.join(ROOT, "build"), None, 5, 1.0, True
     while args:
         if args[0] == "--build": build = os.path.abspath(args[1]); args = args[2:]
+        elif args[0] == "--pay": pay = os.path.abspath(args[1]); args = args[2:]
         elif args[0] == "--runs": runs = int(args[1]); args = args[2:]
-        elif args[0] == "--idle": idle = float(args[1]); args = args[2:]
+        elif args[0] == "--idle": idle_s = float(args[1]); args = args[2:]
         elif args[0] == "--no-write": write = False; args = args[1:]
         else: sys.exit(__doc__)
-    if not os.path.exists(os.path.join(build, "pay")):
-        sys.exit(f"no {build}/pay: run make build first")
-    text = report(build, runs, idle)
+    pay = pay or os.path.join(build, "pay")
+    if not os.path.exists(pay):
+        sys.exit(f"no {pay}: run make build first")
+    text = report(build, pay, runs, idle_s)
     print(text)
     if write:
         with open(os.path.join(HERE, "README.md"), "w") as f:
