@@ -250,6 +250,69 @@ inline std::string LAST_SHAPE_SET(const std::string& OUT) {
   return LAST;
 }
 
+// ---- The program's screens, and leading a run to one ---------------------------------
+
+// How long a screen may take to come: a hang check, far above what any
+// step takes, so that a busy machine or the sanitizer build does not trip it.
+constexpr int SCREEN_MS = 20000;
+
+// The screens of one run, in order, each with a text that shows only there,
+// the keys that lead from it to the next, and how long it stays when no key
+// comes (0: until one does).
+enum STAGE { SPLASH, TITLE, PERIOD, RATE, HOURS, SPACE_PAUSE, REPORT, CONTINUE, CLOSING };
+
+struct STAGE_INFO {
+  const char* NAME;
+  const char* TEXT;
+  const char* KEYS_ON;
+  int STAYS_MS;
+};
+
+inline const STAGE_INFO STAGES[] = {
+    {"splash", "Tamberlyn Software", "x", 9900},
+    {"title", "For the working stiff", "x", 9900},
+    {"period", "1 Week or 2 Weeks?", "1\r", 0},
+    {"rate", "Hourly Pay Rate?", "10\r", 0},
+    {"hours", "How many hours did you work?", "45\r", 0},
+    {"space_pause", "Press Space Bar to Continue", " ", 0},
+    {"report", "total earnings", " ", 0},
+    {"continue", "Do You wish to Continue??", "n", 0},
+    {"closing", "Thank you for checking", "", 10000},   // keys do not shorten it
+};
+
+inline void PrintTo(STAGE S, std::ostream* OS) { *OS << STAGES[S].NAME; }
+
+// Leads a started run to STAGE; false (after a failure) when a screen did
+// not come.
+inline bool GO_TO(RUN& R, STAGE TO) {
+  for (int S = SPLASH;; ++S) {
+    if (!UNTIL_SHOWN(R, STAGES[S].TEXT, SCREEN_MS)) {
+      ADD_FAILURE() << "the " << STAGES[S].NAME << " screen did not come; screen:\n" << ALL_TEXT(R.SHOWN);
+      return false;
+    }
+    if (S == TO) break;
+    SETTLE(R, 60);
+    SEND(R, STAGES[S].KEYS_ON);
+  }
+  SETTLE(R, 80);
+  return true;
+}
+
+// The digits in the field: those on the first row below the question that
+// has any (the field's box sits under the question).
+inline std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
+  const int Q = FIND_ROW(R.SHOWN, QUESTION);
+  if (Q < 0) return "<no question>";
+  for (int ROW = Q + 1; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW) {
+    const std::string T = ROW_TEXT(R.SHOWN, ROW);
+    std::string DIGITS;
+    for (char C : T)
+      if ((C >= '0' && C <= '9') || C == '.') DIGITS += C;
+    if (!DIGITS.empty()) return DIGITS;
+  }
+  return "";
+}
+
 // Everything the program turned on is off again at the end of its output:
 // the cursor shown in the terminal's own shape, the default rendition, no
 // mouse reporting, the normal screen, the keys' normal forms, the private

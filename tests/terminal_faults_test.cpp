@@ -23,35 +23,10 @@ namespace {
 
 using namespace pty_harness;
 
-// The screens of one run, in order, each with a text that shows only there,
-// the keys that lead from it to the next, and how long it stays when no key
-// comes (0: until one does).
-enum STAGE { SPLASH, TITLE, PERIOD, RATE, HOURS, SPACE_PAUSE, REPORT, CONTINUE, CLOSING };
-
-struct STAGE_INFO {
-  const char* NAME;
-  const char* TEXT;
-  const char* KEYS_ON;
-  int STAYS_MS;
-};
-
-const STAGE_INFO STAGES[] = {
-    {"splash", "Tamberlyn Software", "x", 9900},
-    {"title", "For the working stiff", "x", 9900},
-    {"period", "1 Week or 2 Weeks?", "1\r", 0},
-    {"rate", "Hourly Pay Rate?", "10\r", 0},
-    {"hours", "How many hours did you work?", "45\r", 0},
-    {"space_pause", "Press Space Bar to Continue", " ", 0},
-    {"report", "total earnings", " ", 0},
-    {"continue", "Do You wish to Continue??", "n", 0},
-    {"closing", "Thank you for checking", "", 10000},   // keys do not shorten it
-};
-
 // Limits of the waits: hang checks, far above what any step takes, so that
 // a busy machine or the sanitizer build does not trip them. What a step
 // took is printed where it is of interest; measuring it is the benchmarks'
 // work.
-constexpr int SCREEN_MS = 20000;   // for a screen to come
 constexpr int END_MS = 20000;      // for the program to end
 
 // How long to wait for the end after something that ends the program at
@@ -59,22 +34,6 @@ constexpr int END_MS = 20000;      // for the program to end
 // within the time it stays (it came only a moment before), so that an end
 // at the screen's own end does not pass for one at once.
 int ENDS_WITHIN_MS(STAGE AT) { return STAGES[AT].STAYS_MS > 0 ? STAGES[AT].STAYS_MS - 2000 : END_MS; }
-
-// Leads a started run to STAGE; false (after a failure) when a screen did
-// not come.
-bool GO_TO(RUN& R, STAGE TO) {
-  for (int S = SPLASH;; ++S) {
-    if (!UNTIL_SHOWN(R, STAGES[S].TEXT, SCREEN_MS)) {
-      ADD_FAILURE() << "the " << STAGES[S].NAME << " screen did not come; screen:\n" << ALL_TEXT(R.SHOWN);
-      return false;
-    }
-    if (S == TO) break;
-    SETTLE(R, 60);
-    SEND(R, STAGES[S].KEYS_ON);
-  }
-  SETTLE(R, 80);
-  return true;
-}
 
 // The terminal's settings without its size, which the tests change.
 std::string SETTINGS(const std::string& STTY_A) {
@@ -125,20 +84,6 @@ void EXPECT_EXITED(int STATUS, int CODE) {
   EXPECT_EQ(WEXITSTATUS(STATUS), CODE);
 }
 
-// The digits in the field: those on the first row below the question that
-// has any (the field's box sits under the question).
-std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
-  const int Q = FIND_ROW(R.SHOWN, QUESTION);
-  if (Q < 0) return "<no question>";
-  for (int ROW = Q + 1; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW) {
-    const std::string T = ROW_TEXT(R.SHOWN, ROW);
-    std::string DIGITS;
-    for (char C : T)
-      if ((C >= '0' && C <= '9') || C == '.') DIGITS += C;
-    if (!DIGITS.empty()) return DIGITS;
-  }
-  return "";
-}
 
 // The text of the field under QUESTION once it shows WANT and the program
 // has gone quiet; or, if it never does, once the program has sat idle
@@ -266,8 +211,6 @@ TEST(TerminalFaults, SecondInterruptEndsTheClosingScreenAtOnce) {
 }
 
 // ---- The terminal hung up under the program -------------------------------------------
-
-void PrintTo(STAGE S, std::ostream* OS) { *OS << STAGES[S].NAME; }
 
 class HangUpAt : public ::testing::TestWithParam<STAGE> {};
 

@@ -21,27 +21,6 @@ const char META_BACK[] = "\x1b[?1036;1039r";
 const char KEYPAD_ON[] = "\x1b=";    // of the description's smkx and rmkx, the keypad part
 const char KEYPAD_OFF[] = "\x1b>";
 
-// Leads a started run past the splash and title to the period question.
-bool AT_PERIOD_QUESTION(RUN& R) {
-  SEND(R, "x");
-  if (!UNTIL_SHOWN(R, "For the working stiff", 5000)) return false;
-  SETTLE(R, 60);
-  SEND(R, "x");
-  if (!UNTIL_SHOWN(R, "1 Week or 2 Weeks?", 5000)) return false;
-  SETTLE(R, 80);
-  return true;
-}
-
-// The digits in the field under the question on the screen.
-std::string FIELD(RUN& R) {
-  const int Q = FIND_ROW(R.SHOWN, "1 Week or 2 Weeks?");
-  if (Q < 0) return "<no question>";
-  std::string DIGITS;
-  for (char C : ROW_TEXT(R.SHOWN, Q + 3))
-    if (C >= '0' && C <= '9') DIGITS += C;
-  return DIGITS;
-}
-
 // A case's label as a test name: letters and digits, the rest '_'.
 std::string TEST_NAME(const char* LABEL) {
   std::string N;
@@ -110,7 +89,7 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
   O.ENV = K.ENV;
   O.LANG = K.LANG;
   START_PROGRAM(R, O);
-  ASSERT_TRUE(AT_PERIOD_QUESTION(R)) << ALL_TEXT(R.SHOWN);
+  ASSERT_TRUE(GO_TO(R, PERIOD));
   const size_t BEFORE_INS = R.OUT.size();
   SEND(R, "\x1b[2~");   // Ins: insert mode, the taller cursor
   READ(R, 3000, K.INSERT_SHAPE);
@@ -169,13 +148,13 @@ TEST_P(TerminalInput, ReachesTheField) {
   OPTIONS O;
   O.TERM = I.TERM;
   START_PROGRAM(R, O);
-  ASSERT_TRUE(AT_PERIOD_QUESTION(R)) << ALL_TEXT(R.SHOWN);
+  ASSERT_TRUE(GO_TO(R, PERIOD));
   SEND(R, I.BYTES);
   if (I.NEXT) {
     EXPECT_TRUE(UNTIL_SHOWN(R, I.NEXT, 5000)) << ALL_TEXT(R.SHOWN);
   } else {
     SETTLE(R, 200);
-    EXPECT_EQ(FIELD(R), I.FIELD) << ALL_TEXT(R.SHOWN);
+    EXPECT_EQ(FIELD_TEXT(R, STAGES[PERIOD].TEXT), I.FIELD) << ALL_TEXT(R.SHOWN);
   }
   STOP(R);
 }
