@@ -273,9 +273,8 @@ int REPEAT(FRAME& F, int R, int C, int LIMIT) {
   // Only a glyph of one byte is repeated: tmux repeats no other, and some
   // terminals that take the sequence repeat a part of a longer one.
   if (GLYPH(F.PAGE[I * 2], WANTED(F.PAGE[I * 2 + 1], *F.C).HIDE, *F.C, BUF, ACS) != 1) return 0;
-  const int LEN = 1;
   const std::string SEQ = "\x1b[" + std::to_string(N) + "b";
-  if (int(SEQ.size()) >= N * LEN) return 0;
+  if (int(SEQ.size()) >= N) return 0;   // no shorter than the glyphs themselves
   F.OUT += SEQ;
   for (int J = 1; J <= N; ++J) F.S->CELLS[I + J] = F.NEW[I];
   ADVANCE(F, N);
