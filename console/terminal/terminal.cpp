@@ -222,13 +222,15 @@ void READ_KEYS() {
 void WRITE_ALL(const std::string& S);
 
 // The bytes that put the terminal back, ready for any way out.
-// They depend only on where the cursor is, so they are made anew only when
-// it has moved.
+// They depend only on where the cursor is and on the terminal's size (the
+// cursor is kept on it), so they are made anew only when one has changed.
 void PREPARE_RESTORE() {
-  static int COL = -1, ROW = -1;
-  if (COL == pc::CURSOR_COL && ROW == pc::CURSOR_ROW) return;
+  static int COL = -1, ROW = -1, WIDTH = -1, HEIGHT = -1;
+  if (COL == pc::CURSOR_COL && ROW == pc::CURSOR_ROW && WIDTH == CAPS.WIDTH && HEIGHT == CAPS.HEIGHT) return;
   COL = pc::CURSOR_COL;
   ROW = pc::CURSOR_ROW;
+  WIDTH = CAPS.WIDTH;
+  HEIGHT = CAPS.HEIGHT;
   // A write cut short by the signal may have left line drawing on.
   const bool ACS_ON = !CAPS.RMACS.empty();
   const std::string R = LEAVE_BYTES + term_output::RESTORE_BYTES(CAPS, ACS_ON, COL, ROW);
@@ -256,7 +258,6 @@ void WRITE_ALL(const std::string& S) {
   }
 }
 
-// Sends what changed on the display, and anything waiting, in one write.
 // The terminal is too small for the display, which a notice replaces.
 bool DISPLAY_HIDDEN() { return CAPS.WIDTH < pc::COLUMNS || CAPS.HEIGHT < pc::ROWS; }
 
@@ -278,6 +279,7 @@ std::string CHANGES() {
   return OUT;
 }
 
+// Sends what changed on the display, and anything waiting, in one write.
 void UPDATE() {
   const std::string OUT = CHANGES();
   if (OUT.empty()) return;
@@ -387,12 +389,12 @@ void READ_TERMINAL() {
   if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
 }
 
-// Waits at most TIMEOUT_MS for input (or a resize), reads what came and
-// hands it to the machine.
 // When the terminal was last looked at: a poll that must not wait looks
 // again only in a later millisecond.
 uint64_t LAST_QUICK_READ_MS = 0;
 
+// Waits at most TIMEOUT_MS for input (or a resize), reads what came and
+// hands it to the machine.
 void READ_INPUT(int TIMEOUT_MS) {
   // Keys decoded from what waited are the program's at once: no wait for
   // more input before it has them (the terminal may not be read meanwhile).
