@@ -1,9 +1,10 @@
 // The real program on a pseudo-terminal whose terminal answers the
 // questions of what it is at once, in pieces, late or never, with keys
 // typed before, between and after the answers; and over a slow link that
-// delivers each sequence's start and, 60 ms later, its rest. Keys reach the
-// program in the order they were typed, and nothing of an answer or a
-// sequence ever shows on the screen or in a field.
+// delivers each sequence's start and, 60 ms later, its rest; and the
+// lone-Esc limit as ESCDELAY sets it. Keys reach the program in the order
+// they were typed, and nothing of an answer or a sequence ever shows on the
+// screen or in a field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, TerminalAnswers, ::testing::ValuesIn(CASES),
 // Where asking makes no sense, nothing is asked: a terminal without a
 // description (drawn as plain ANSI) and one that cannot place its cursor
 // (refused at once).
-TEST(TerminalAnswers, NotAskedWhereNoAnswerCouldHelp) {
+TEST(TerminalQueries, NotAskedWhereNoAnswerCouldHelp) {
   for (const bool DRAWN : {true, false}) {
     OPTIONS O;
     O.TERM = DRAWN ? "no-such-terminal" : "dumb";
@@ -179,6 +180,33 @@ TEST(SlowLink, TypesExactlyWhatAFastLinkDoes) {
   EXPECT_EQ(FAST_FIELD, "1245");   // Left, then 4 over the 3
   EXPECT_EQ(SLOW_FIELD, FAST_FIELD);
   EXPECT_EQ(SLOW, FAST);
+}
+
+// Esc, then 3 150 ms later, at the period question after 12: the Esc key
+// (which empties the field) and a 3 where the lone-Esc limit is shorter
+// than that, a refused Alt-3 where ESCDELAY makes it longer. Bytes of one
+// read are never parted, even with no limit at all.
+TEST(LoneEsc, EscDelaySetsItsLimit) {
+  struct CASE {
+    const char* ESCDELAY;   // null: not set
+    std::vector<PIECE> KEYS;
+    const char* FIELD;
+  };
+  const CASE CASES[] = {
+      {nullptr, {{0, "12\x1b"}, {150, "3"}}, "3"},
+      {"500", {{0, "12\x1b"}, {150, "3"}}, "12"},
+      {"0", {{0, "12\x1b" "3"}}, "12"},
+  };
+  for (const CASE& C : CASES) {
+    OPTIONS O;
+    if (C.ESCDELAY) O.ENV = {{"ESCDELAY", C.ESCDELAY}};
+    START_PROGRAM(R, O);
+    ASSERT_TRUE(GO_TO(R, PERIOD));
+    SEND_PIECES(R, C.KEYS);
+    SETTLE(R, 700);
+    EXPECT_EQ(FIELD_TEXT(R, STAGES[PERIOD].TEXT), C.FIELD) << (C.ESCDELAY ? C.ESCDELAY : "ESCDELAY not set");
+    STOP(R);
+  }
 }
 
 }  // namespace
