@@ -98,7 +98,9 @@ class TerminalAnswers : public ::testing::TestWithParam<ANSWERING> {};
 TEST_P(TerminalAnswers, KeysArriveInOrderAndNoAnswerShows) {
   const ANSWERING& A = GetParam();
   OPTIONS O;
-  if (A.REMOTE) O.ENV = {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}};
+  // A local terminal's session, even where the tests themselves run over ssh.
+  O.ENV = {{"SSH_CONNECTION", ""}, {"SSH_CLIENT", ""}, {"SSH_TTY", ""}};
+  if (A.REMOTE) O.ENV.push_back({"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"});
   RUN R = START(O);
   ASSERT_GT(R.PID, 0);
   ASSERT_TRUE(READ(R, SCREEN_MS, QUERIES)) << "not asked what it is";
