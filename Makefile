@@ -4,10 +4,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc)
 CONFIGURE   = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: build run test asan-test bench screens fuzz clean
+.PHONY: windows windows-test
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -61,5 +63,22 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@fuzz/run.sh $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS)
 
+# pay.exe and the library for 64-bit Windows, cross-built with mingw-w64
+# (cmake/mingw-w64-x86_64.cmake) into WINDOWS_BUILD.
+windows:
+	@tools/packages.sh build windows
+	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# pay.exe under wine, in a terminal (tmux) and in a window (Xvfb), each
+# screen against the scripted console's; nothing is skipped here.
+windows-test: windows
+	@tools/packages.sh build test windows
+	@$(CONFIGURE) -B $(BUILD) -DPAY_TESTS_REQUIRED=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target wine_console_test
+	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/wine_console_test
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(WINDOWS_BUILD)

@@ -1,6 +1,6 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
-# Makefile and CI. Given the parts (build, test, bench, fuzz), it finds what
+# Makefile and CI. Given the parts (build, test, bench, fuzz, windows), it finds what
 # is missing; run as root it installs that with apt-get, otherwise it prints
 # the one command that would and fails. Where there is no dpkg (not Debian
 # or Ubuntu), it checks nothing.
@@ -12,6 +12,9 @@ packages() {
     # ncurses-term: the descriptions of the terminals the tests play (st).
     test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen ncurses-term ;;
     bench) echo libbenchmark-dev python3 ;;
+    # The Windows build: the mingw-w64 cross compiler; its tests run it
+    # under wine (64-bit), in a window on Xvfb driven with xdotool.
+    windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
       echo clang

@@ -1,0 +1,475 @@
+// The Windows console front end: the page written into the console window
+// cell by cell (code page 437 as Unicode, so the console's code page is
+// never changed), the cursor with the console's cursor calls, input read as
+// the console's input records while waiting on its handle, Ctrl-C and
+// Ctrl-Break from a control handler, the speaker on a thread of its own so
+// that a tone never holds up the keys.
+#include "console/windows/windows_console.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/pc.h"
+#include "console/terminal/term_glyphs.h"
+#include "console/windows/windows_cells.h"
+#include "console/windows/windows_keys.h"
+
+// Last, and two of its macros undone: MOUSE_MOVED (a mouse record's flag,
+// not needed here) would turn the mouse driver's pc::MOUSE_MOVED into a
+// number, and TEXT is a name of ours.
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <timeapi.h>
+#undef MOUSE_MOVED
+#undef TEXT
+
+namespace windows_console {
+
+namespace {
+
+using pc::COLUMNS;
+using pc::ROWS;
+
+HANDLE IN_HANDLE = INVALID_HANDLE_VALUE;
+HANDLE OUT_HANDLE = INVALID_HANDLE_VALUE;
+
+// The console as it was found, put back on every way out.
+struct FOUND {
+  DWORD IN_MODE, OUT_MODE;
+  CONSOLE_CURSOR_INFO CURSOR;
+  WORD ATTRIBUTES;
+};
+FOUND BEFORE{};
+volatile LONG TAKEN = 0;
+
+// The window's size in cells, and the buffer cell where the page's top
+// left corner is drawn: the window's own top left when its size was read.
+int WIDTH = -1, HEIGHT = -1;
+SHORT ORIGIN_X = 0, ORIGIN_Y = 0;
+
+// What the window shows of the page, as far as it is known.
+CHAR_INFO SHOWN[COLUMNS * ROWS];
+bool SHOWN_VALID = false;
+bool TOO_SMALL_SHOWN = false;
+bool BLINK_OFF_SHOWN = false;   // the blink phase the page was drawn in
+bool PAGE_BLINKS = false;       // some cell of the page as drawn blinks
+int CURSOR_COL_SHOWN = -1, CURSOR_ROW_SHOWN = -1, CURSOR_SIZE_SHOWN = -1;
+
+// Keys read and not yet handed to the machine: held while the window is
+// too small for the page, so that nothing typed goes into a screen nobody
+// can see.
+std::vector<windows_keys::ENTRY> HELD;
+
+// Mouse reports not yet applied to the driver, the real pointer's last
+// cell (-1 before the first report), and whether a press was applied that
+// the program has not read yet (as of which button read).
+struct POINTER_REPORT {
+  int COL, ROW;
+  uint8_t BUTTONS;
+};
+std::vector<POINTER_REPORT> MOUSE_QUEUE;
+constexpr size_t MOUSE_QUEUE_MAX = 256;
+int POINTER_COL = -1, POINTER_ROW = -1;
+bool PRESS_UNSEEN = false;
+uint32_t PRESS_READS_AT = 0;
+
+// Ctrl-C and Ctrl-Break come on a thread of the system's: counted there,
+// and the main thread woken through the event.
+HANDLE BREAK_EVENT = nullptr;
+volatile LONG BREAKS = 0;
+
+// A window made smaller than its buffer may report no record, so its size
+// is read again at least this often.
+constexpr int SIZE_CHECK_MS = 200;
+
+LARGE_INTEGER FREQUENCY{}, STARTED{};
+
+uint64_t NOW_MS() {
+  LARGE_INTEGER C;
+  QueryPerformanceCounter(&C);
+  return uint64_t(C.QuadPart - STARTED.QuadPart) * 1000 / uint64_t(FREQUENCY.QuadPart);
+}
+
+// ---- Putting the console back --------------------------------------------------
+
+void GIVE_BACK() {
+  if (InterlockedExchange(&TAKEN, 0) == 0) return;
+  SetConsoleMode(IN_HANDLE, BEFORE.IN_MODE);
+  SetConsoleMode(OUT_HANDLE, BEFORE.OUT_MODE);
+  SetConsoleCursorInfo(OUT_HANDLE, &BEFORE.CURSOR);
+  SetConsoleTextAttribute(OUT_HANDLE, BEFORE.ATTRIBUTES);
+  timeEndPeriod(1);
+}
+
+// Ctrl-C and Ctrl-Break are the machine's Ctrl-Break. The window closing,
+// a log-off or a shut-down end the process once this returns: the console
+// is put back first.
+BOOL WINAPI CONTROL(DWORD TYPE) {
+  if (TYPE == CTRL_C_EVENT || TYPE == CTRL_BREAK_EVENT) {
+    InterlockedIncrement(&BREAKS);
+    SetEvent(BREAK_EVENT);
+    return TRUE;
+  }
+  GIVE_BACK();
+  return FALSE;
+}
+
+LONG WINAPI CRASHED(EXCEPTION_POINTERS*) {
+  GIVE_BACK();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// ---- The display -------------------------------------------------------------
+
+bool DISPLAY_HIDDEN() { return WIDTH < COLUMNS || HEIGHT < ROWS; }
+
+// Reads the window's size; true when it changed. A new size is drawn
+// afresh, at the window's place in the buffer then; the window scrolled
+// over the buffer at the same size leaves the page where it is.
+bool READ_SIZE() {
+  CONSOLE_SCREEN_BUFFER_INFO I;
+  if (!GetConsoleScreenBufferInfo(OUT_HANDLE, &I)) return false;
+  const int W = I.srWindow.Right - I.srWindow.Left + 1, H = I.srWindow.Bottom - I.srWindow.Top + 1;
+  if (W == WIDTH && H == HEIGHT) return false;
+  WIDTH = W;
+  HEIGHT = H;
+  ORIGIN_X = I.srWindow.Left;
+  ORIGIN_Y = I.srWindow.Top;
+  SHOWN_VALID = false;
+  TOO_SMALL_SHOWN = false;
+  CURSOR_COL_SHOWN = CURSOR_ROW_SHOWN = CURSOR_SIZE_SHOWN = -1;
+  return true;
+}
+
+// The whole window blank, in the colours the console had.
+void CLEAR_WINDOW() {
+  for (int R = 0; R < HEIGHT; ++R) {
+    const COORD AT{ORIGIN_X, SHORT(ORIGIN_Y + R)};
+    DWORD N;
+    FillConsoleOutputCharacterW(OUT_HANDLE, L' ', DWORD(WIDTH), AT, &N);
+    FillConsoleOutputAttribute(OUT_HANDLE, BEFORE.ATTRIBUTES, DWORD(WIDTH), AT, &N);
+  }
+}
+
+// The cursor at COL, ROW of the page, SIZE percent of a cell tall (0 hidden).
+void PLACE_CURSOR(int COL, int ROW, int SIZE) {
+  if (SIZE != CURSOR_SIZE_SHOWN) {
+    CONSOLE_CURSOR_INFO C{DWORD(SIZE > 0 ? SIZE : BEFORE.CURSOR.dwSize), SIZE > 0};
+    SetConsoleCursorInfo(OUT_HANDLE, &C);
+    CURSOR_SIZE_SHOWN = SIZE;
+  }
+  if (SIZE > 0 && (COL != CURSOR_COL_SHOWN || ROW != CURSOR_ROW_SHOWN)) {
+    SetConsoleCursorPosition(OUT_HANDLE, COORD{SHORT(ORIGIN_X + COL), SHORT(ORIGIN_Y + ROW)});
+    CURSOR_COL_SHOWN = COL;
+    CURSOR_ROW_SHOWN = ROW;
+  }
+}
+
+bool BLINK_OFF_NOW() { return (NOW_MS() / windows_cells::BLINK_HALF_MS) & 1; }
+
+// In place of the page in a window too small for it: one line saying so.
+void SHOW_TOO_SMALL() {
+  CLEAR_WINDOW();
+  const std::string LINE = windows_cells::TOO_SMALL_LINE(WIDTH, HEIGHT);
+  const std::wstring WIDE(LINE.begin(), LINE.end());
+  DWORD N;
+  WriteConsoleOutputCharacterW(OUT_HANDLE, WIDE.data(), DWORD(WIDE.size()), COORD{ORIGIN_X, ORIGIN_Y}, &N);
+  PLACE_CURSOR(int(WIDE.size()), 0, int(BEFORE.CURSOR.bVisible ? BEFORE.CURSOR.dwSize : 25));
+  TOO_SMALL_SHOWN = true;
+  SHOWN_VALID = false;
+}
+
+// Brings the window up to date with the display: the cells that changed
+// since the last update, in one write of the rectangle round them.
+void UPDATE() {
+  if (DISPLAY_HIDDEN()) {
+    if (!TOO_SMALL_SHOWN) SHOW_TOO_SMALL();
+    pc::DISPLAY_CHANGED = false;
+    return;
+  }
+  const bool BLINK_OFF = BLINK_OFF_NOW();
+  if (SHOWN_VALID && !pc::DISPLAY_CHANGED && (!PAGE_BLINKS || BLINK_OFF == BLINK_OFF_SHOWN)) return;
+  const bool MONO = pc::VIDEO_MODE == 7;
+  const uint8_t* PAGE = pc::VISIBLE_PAGE();
+  CHAR_INFO NEW[COLUMNS * ROWS];
+  bool BLINKS = false;
+  int TOP = ROWS, BOTTOM = -1, LEFT = COLUMNS, RIGHT = -1;
+  for (int R = 0; R < ROWS; ++R)
+    for (int C = 0; C < COLUMNS; ++C) {
+      const int I = R * COLUMNS + C;
+      const uint8_t ATTR = PAGE[I * 2 + 1];
+      NEW[I].Char.UnicodeChar = WCHAR(term_glyphs::UNICODE_OF(PAGE[I * 2]));
+      NEW[I].Attributes = windows_cells::ATTRIBUTE_OF(ATTR, MONO, BLINK_OFF);
+      BLINKS = BLINKS || windows_cells::BLINKS(ATTR, MONO);
+      if (SHOWN_VALID && NEW[I].Char.UnicodeChar == SHOWN[I].Char.UnicodeChar &&
+          NEW[I].Attributes == SHOWN[I].Attributes)
+        continue;
+      if (R < TOP) TOP = R;
+      BOTTOM = R;
+      if (C < LEFT) LEFT = C;
+      if (C > RIGHT) RIGHT = C;
+    }
+  if (!SHOWN_VALID && (WIDTH > COLUMNS || HEIGHT > ROWS)) CLEAR_WINDOW();   // round the page
+  if (BOTTOM >= 0) {
+    SMALL_RECT TO{SHORT(ORIGIN_X + LEFT), SHORT(ORIGIN_Y + TOP), SHORT(ORIGIN_X + RIGHT), SHORT(ORIGIN_Y + BOTTOM)};
+    WriteConsoleOutputW(OUT_HANDLE, NEW, COORD{COLUMNS, ROWS}, COORD{SHORT(LEFT), SHORT(TOP)}, &TO);
+  }
+  for (int I = 0; I < COLUMNS * ROWS; ++I) SHOWN[I] = NEW[I];
+  SHOWN_VALID = true;
+  TOO_SMALL_SHOWN = false;
+  PAGE_BLINKS = BLINKS;
+  BLINK_OFF_SHOWN = BLINK_OFF;
+  const bool ON_PAGE = pc::CURSOR_COL < COLUMNS && pc::CURSOR_ROW < ROWS;
+  PLACE_CURSOR(pc::CURSOR_COL, pc::CURSOR_ROW,
+               ON_PAGE ? windows_cells::CURSOR_SIZE(pc::CURSOR_START, pc::CURSOR_END, MONO) : 0);
+  pc::DISPLAY_CHANGED = false;
+}
+
+// ---- Input ---------------------------------------------------------------------
+
+// Applies the mouse reports in order. A release waits while the program
+// has not yet read the buttons with the press held: a quick click comes as
+// press and release in one read, and the program, which samples the
+// buttons, would otherwise never see it. A long wait (the program not
+// reading the mouse at all) lets the reports through all the same.
+void APPLY_MOUSE() {
+  if (PRESS_UNSEEN && pc::MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
+  size_t I = 0;
+  for (; I < MOUSE_QUEUE.size(); ++I) {
+    const POINTER_REPORT& E = MOUSE_QUEUE[I];
+    const bool RELEASES = (pc::MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
+    if (RELEASES && PRESS_UNSEEN && MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) break;
+    if (POINTER_COL >= 0) pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
+    POINTER_COL = E.COL;
+    POINTER_ROW = E.ROW;
+    const bool PRESSES = (E.BUTTONS & ~pc::MOUSE_BUTTONS & 3) != 0;
+    pc::MOUSE_SET_BUTTONS(E.BUTTONS);
+    if (PRESSES) {
+      PRESS_UNSEEN = true;
+      PRESS_READS_AT = pc::MOUSE_BUTTON_READS;
+    }
+  }
+  MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
+}
+
+// Hands the keys read to the machine once the page shows, and the mouse.
+void DELIVER() {
+  if (!DISPLAY_HIDDEN()) {
+    for (const windows_keys::ENTRY& E : HELD) pc::KEY_ARRIVED(E.CH, E.SCAN);
+    HELD.clear();
+  }
+  APPLY_MOUSE();
+}
+
+// One key entry read; Ctrl-C arriving as a key (where the console does not
+// take it as a signal) is the machine's Ctrl-Break all the same.
+void TAKE_KEY(const windows_keys::ENTRY& E, int& ROOM) {
+  if (E.CH == 3 && E.SCAN == 46) {
+    pc::BREAK_ARRIVED();
+    return;
+  }
+  if (ROOM <= 0) return;   // no room in the buffer: the BIOS drops the key
+  HELD.push_back(E);
+  --ROOM;
+}
+
+// Reads the input records waiting, no more than there is room for keys.
+// While the page is hidden the mouse is not heeded, only followed.
+void READ_RECORDS(int ROOM) {
+  DWORD COUNT = 0;
+  if (!GetNumberOfConsoleInputEvents(IN_HANDLE, &COUNT) || COUNT == 0) return;
+  INPUT_RECORD RECORDS[64];
+  DWORD WANT = COUNT < 64 ? COUNT : 64;
+  if (WANT > DWORD(ROOM)) WANT = DWORD(ROOM);
+  DWORD GOT = 0;
+  if (!ReadConsoleInputW(IN_HANDLE, RECORDS, WANT, &GOT)) return;
+  for (DWORD I = 0; I < GOT; ++I) {
+    const INPUT_RECORD& R = RECORDS[I];
+    if (R.EventType == KEY_EVENT) {
+      const KEY_EVENT_RECORD& K = R.Event.KeyEvent;
+      windows_keys::ENTRY E{false, 0, 0};
+      if (K.bKeyDown)
+        E = windows_keys::KEY_DOWN(K.wVirtualKeyCode, K.uChar.UnicodeChar, K.dwControlKeyState);
+      else if (K.wVirtualKeyCode == VK_MENU)
+        E = windows_keys::ALT_RELEASED(K.uChar.UnicodeChar);
+      if (!E.ANY) continue;
+      for (int N = K.wRepeatCount > 0 ? K.wRepeatCount : 1; N > 0; --N) TAKE_KEY(E, ROOM);
+    } else if (R.EventType == MOUSE_EVENT) {
+      const MOUSE_EVENT_RECORD& M = R.Event.MouseEvent;
+      if (M.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) continue;
+      const POINTER_REPORT P{M.dwMousePosition.X - ORIGIN_X, M.dwMousePosition.Y - ORIGIN_Y,
+                             uint8_t(M.dwButtonState & 3)};
+      if (DISPLAY_HIDDEN()) {
+        POINTER_COL = P.COL;
+        POINTER_ROW = P.ROW;
+      } else if (MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) {
+        MOUSE_QUEUE.push_back(P);
+      }
+    }
+    // Size records: the size is read below, whatever reported it. Focus
+    // and menu records mean nothing here.
+  }
+}
+
+// Waits at most TIMEOUT_MS (-1: as long as nothing happens) for input, a
+// break or a new window size, and hands what came to the machine.
+void READ_INPUT(int TIMEOUT_MS) {
+  if (TIMEOUT_MS < 0 || TIMEOUT_MS > SIZE_CHECK_MS) TIMEOUT_MS = SIZE_CHECK_MS;
+  if (PAGE_BLINKS && !DISPLAY_HIDDEN()) {
+    const int DUE = int(windows_cells::BLINK_HALF_MS - NOW_MS() % windows_cells::BLINK_HALF_MS);
+    if (DUE < TIMEOUT_MS) TIMEOUT_MS = DUE;
+  }
+  // While the key buffer has no room the console's input waits where it
+  // is, and the wait is for a break alone.
+  const int ROOM = pc::KEYS_ROOM() - int(HELD.size()) - 1;
+  const HANDLE WAIT_ON[2] = {BREAK_EVENT, IN_HANDLE};
+  WaitForMultipleObjects(ROOM > 0 ? 2 : 1, WAIT_ON, FALSE, DWORD(TIMEOUT_MS));
+  if (ROOM > 0) READ_RECORDS(ROOM);
+  for (LONG N = InterlockedExchange(&BREAKS, 0); N > 0; --N) pc::BREAK_ARRIVED();
+  const bool RESIZED = READ_SIZE();
+  if (RESIZED || (PAGE_BLINKS && BLINK_OFF_NOW() != BLINK_OFF_SHOWN)) UPDATE();
+  DELIVER();
+}
+
+// When the console was last looked at: a poll that must not wait looks
+// again only in a later millisecond.
+uint64_t LAST_QUICK_READ_MS = ~uint64_t(0);
+
+// As on the terminal: with keys waiting the display is left as it is
+// until they are taken, a poll that must not wait reads at most once a
+// millisecond, and with nothing to do the wait is for input.
+void POLL(bool, bool IDLE) {
+  if (pc::KEYS_QUEUED() == 0) UPDATE();
+  if (!IDLE || pc::KEYS_QUEUED() > 0) {
+    const uint64_t NOW = NOW_MS();
+    if (NOW == LAST_QUICK_READ_MS) return;
+    LAST_QUICK_READ_MS = NOW;
+    READ_INPUT(0);
+  } else {
+    READ_INPUT(-1);
+  }
+  if (pc::DISPLAY_CHANGED && pc::KEYS_QUEUED() == 0) UPDATE();
+}
+
+void WAIT(uint32_t MS) {
+  UPDATE();
+  const uint64_t END = NOW_MS() + MS;
+  for (;;) {
+    const uint64_t NOW = NOW_MS();
+    if (NOW >= END) break;
+    READ_INPUT(int(END - NOW));
+  }
+}
+
+// ---- The speaker -----------------------------------------------------------------
+
+// Beep sounds a tone for a given time and returns only then, so tones are
+// played on a thread of their own, each once it has ended and its length
+// is known: the sound comes that much late, and the keys are never held up.
+struct BEEP_REQUEST {
+  DWORD HZ, MS;
+};
+constexpr int BEEPS_MAX = 8;
+BEEP_REQUEST BEEPS[BEEPS_MAX];
+int BEEP_COUNT = 0;
+CRITICAL_SECTION BEEP_LOCK;
+HANDLE BEEP_EVENT = nullptr;
+constexpr DWORD BEEP_MS_MAX = 2000;
+
+DWORD WINAPI SPEAKER(LPVOID) {
+  for (;;) {
+    WaitForSingleObject(BEEP_EVENT, INFINITE);
+    for (;;) {
+      EnterCriticalSection(&BEEP_LOCK);
+      if (BEEP_COUNT == 0) {
+        LeaveCriticalSection(&BEEP_LOCK);
+        break;
+      }
+      const BEEP_REQUEST B = BEEPS[0];
+      for (int I = 1; I < BEEP_COUNT; ++I) BEEPS[I - 1] = BEEPS[I];
+      --BEEP_COUNT;
+      LeaveCriticalSection(&BEEP_LOCK);
+      Beep(B.HZ, B.MS);
+    }
+  }
+}
+
+void QUEUE_BEEP(uint32_t HZ, uint64_t MS) {
+  if (MS == 0) return;
+  if (BEEP_EVENT == nullptr) {   // the first tone starts the thread
+    InitializeCriticalSection(&BEEP_LOCK);
+    BEEP_EVENT = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const HANDLE T = BEEP_EVENT ? CreateThread(nullptr, 0, SPEAKER, nullptr, 0, nullptr) : nullptr;
+    if (T == nullptr) return;
+    CloseHandle(T);
+  }
+  // Beep takes 37 to 32767 Hz.
+  const DWORD F = HZ < 37 ? 37 : HZ > 32767 ? 32767 : HZ;
+  EnterCriticalSection(&BEEP_LOCK);
+  if (BEEP_COUNT < BEEPS_MAX) BEEPS[BEEP_COUNT++] = BEEP_REQUEST{F, DWORD(MS < BEEP_MS_MAX ? MS : BEEP_MS_MAX)};
+  LeaveCriticalSection(&BEEP_LOCK);
+  SetEvent(BEEP_EVENT);
+}
+
+void TONE(uint32_t HZ) {
+  static uint32_t SOUNDING = 0;
+  static uint64_t SINCE = 0;
+  if (HZ == SOUNDING) return;
+  const uint64_t NOW = NOW_MS();
+  if (SOUNDING != 0) QUEUE_BEEP(SOUNDING, NOW - SINCE);
+  SOUNDING = HZ;
+  SINCE = NOW;
+}
+
+void NO_TEXT(const char*, size_t) {}
+
+[[noreturn]] void CLOSE(int CODE) {
+  UPDATE();
+  GIVE_BACK();
+  std::exit(CODE);
+}
+
+}  // namespace
+
+bool OPEN() {
+  IN_HANDLE = GetStdHandle(STD_INPUT_HANDLE);
+  OUT_HANDLE = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!GetConsoleMode(IN_HANDLE, &BEFORE.IN_MODE) || !GetConsoleMode(OUT_HANDLE, &BEFORE.OUT_MODE)) {
+    std::fprintf(stderr, "pay: standard input and output must be a console\n");
+    return false;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO I;
+  BREAK_EVENT = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!GetConsoleScreenBufferInfo(OUT_HANDLE, &I) || !GetConsoleCursorInfo(OUT_HANDLE, &BEFORE.CURSOR) ||
+      BREAK_EVENT == nullptr) {
+    std::fprintf(stderr, "pay: cannot set up the console\n");
+    return false;
+  }
+  BEFORE.ATTRIBUTES = I.wAttributes;
+  QueryPerformanceFrequency(&FREQUENCY);
+  QueryPerformanceCounter(&STARTED);
+  TAKEN = 1;
+  SetUnhandledExceptionFilter(CRASHED);
+  SetConsoleCtrlHandler(CONTROL, TRUE);
+  // Key, mouse and size records; Ctrl-C as a signal, ahead of any key
+  // still waiting; quick-edit mode off, so that the mouse's buttons reach
+  // the program instead of selecting text.
+  const DWORD MODE = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT;
+  if (!SetConsoleMode(IN_HANDLE, MODE | ENABLE_EXTENDED_FLAGS)) SetConsoleMode(IN_HANDLE, MODE);
+  // The system's timer in milliseconds, for waits as long as asked.
+  timeBeginPeriod(1);
+  READ_SIZE();
+  DWORD BUTTONS = 0;
+  pc::MOUSE_ATTACHED = GetNumberOfConsoleMouseButtons(&BUTTONS) && BUTTONS > 0;
+  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
+  pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
+  return true;
+}
+
+}  // namespace windows_console

@@ -1,0 +1,815 @@
+// The Windows build, pay.exe, under wine, compared with the scripted
+// console's screens of the same sessions.
+//
+// In a terminal: wine's console draws into the pseudo-terminal it runs in,
+// here tmux's pane on an 80 x 25 pseudo-terminal that the test reads back
+// through libvterm, as the multiplexer tests do; keys go in as an xterm
+// sends them. Compared: every cell's glyph and colours, the cursor's place
+// and visibility (wine's console passes no cursor size to a terminal), the
+// exit code after Ctrl-C.
+//
+// In a window: wine's windowed console on an X server of its own (Xvfb),
+// driven with xdotool, which also reports mouse clicks and window sizes.
+// A helper of the Windows build (console_peek.exe) runs the program in that
+// console and writes what the console holds to a file: every cell's
+// character and attribute, the cursor's place, size and visibility.
+//
+// One wine prefix, made in a temporary folder by the first test that needs
+// it, serves every test of the run; its wineserver is ended and the folder
+// removed at the end. The tests are skipped, saying why, when pay.exe was
+// not built (make windows) or wine, tmux, Xvfb or xdotool is missing;
+// PAY_WINE_TESTS_REQUIRED=1 (make windows-test) makes that a failure.
+// PAY_WINDOWS_BUILD names the folder of pay.exe and console_peek.exe;
+// WINE_DUMP=FILE keeps what tmux sent to the test's terminal, for looking
+// into a failure.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/pay.h"
+#include "console/pc.h"
+#include "console/script/script.h"
+#include "console/terminal/term_glyphs.h"
+#include "console/windows/windows_cells.h"
+#include "tests/key_script.h"
+#include "tests/vterm_screen.h"
+
+namespace {
+
+namespace vt = vterm_screen;
+
+uint64_t NOW_MS() {
+  timespec T{};
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
+}
+
+// wine starts within this, however loaded the machine (a fresh prefix is
+// made once, before).
+constexpr int START_TIMEOUT_MS = 60000;
+// A key or click that changes nothing waits this long for the screen.
+constexpr int STEP_TIMEOUT_MS = 15000;
+
+std::string BUILD_FOLDER() {
+  const char* B = std::getenv("PAY_WINDOWS_BUILD");
+  return B && *B ? B : PAY_WINDOWS_BUILD;
+}
+std::string PAY_EXE() { return BUILD_FOLDER() + "/pay.exe"; }
+std::string PEEK_EXE() { return BUILD_FOLDER() + "/console_peek.exe"; }
+
+bool REQUIRED() {
+  const char* R = std::getenv("PAY_WINE_TESTS_REQUIRED");
+  return R && std::string(R) == "1";
+}
+
+bool ON_PATH(const std::string& NAME) {
+  const char* PATH = std::getenv("PATH");
+  std::stringstream S(PATH ? PATH : "");
+  std::string DIR;
+  while (std::getline(S, DIR, ':'))
+    if (!DIR.empty() && access((DIR + "/" + NAME).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// A Linux path as wine names it: on drive Z:, the whole file system.
+std::string WINDOWS_PATH(const std::string& P) {
+  std::string W = "Z:" + P;
+  for (char& C : W)
+    if (C == '/') C = '\\';
+  return W;
+}
+
+// Runs ARGS with the extra environment, output to /dev/null, for at most
+// MS; its exit code, or -1 (killed) when it did not end in time.
+int RUN_COMMAND(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV, int MS) {
+  const pid_t PID = fork();
+  if (PID == 0) {
+    const int NUL = open("/dev/null", O_RDWR);
+    dup2(NUL, 0);
+    dup2(NUL, 1);
+    dup2(NUL, 2);
+    setpgid(0, 0);
+    for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
+    std::vector<char*> ARGV;
+    for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
+    ARGV.push_back(nullptr);
+    execvp(ARGV[0], ARGV.data());
+    _exit(127);
+  }
+  if (PID < 0) return -1;
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  int STATUS = 0;
+  for (;;) {
+    if (waitpid(PID, &STATUS, WNOHANG) == PID) return WIFEXITED(STATUS) ? WEXITSTATUS(STATUS) : -1;
+    if (NOW_MS() >= END) {
+      kill(-PID, SIGKILL);
+      waitpid(PID, nullptr, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
+}
+
+// ---- The wine prefix -----------------------------------------------------------
+
+struct PREFIX_STATE {
+  std::string FOLDER;
+  bool TRIED = false, READY = false;
+  std::string WHY;
+};
+PREFIX_STATE PREFIX;
+
+std::vector<std::string> WINE_ENV() {
+  return {"WINEPREFIX=" + PREFIX.FOLDER + "/prefix", "WINEDEBUG=-all", "WINEARCH=win64",
+          // No offer to install .NET or a browser engine in the new prefix.
+          "WINEDLLOVERRIDES=mscoree,mshtml=", "HOME=" + PREFIX.FOLDER};
+}
+
+// The prefix, made once: wine's first start in it takes a while. The
+// windowed console's right button goes to the program, not to its menu.
+bool PREFIX_READY() {
+  if (PREFIX.TRIED) return PREFIX.READY;
+  PREFIX.TRIED = true;
+  char TEMPLATE[] = "/tmp/pay-wine-XXXXXX";
+  if (!mkdtemp(TEMPLATE)) {
+    PREFIX.WHY = "no temporary folder";
+    return false;
+  }
+  PREFIX.FOLDER = TEMPLATE;
+  if (RUN_COMMAND({"wine", "wineboot", "-i"}, WINE_ENV(), 180000) != 0) {
+    PREFIX.WHY = "wineboot could not make a prefix";
+    return false;
+  }
+  const int R = RUN_COMMAND({"wine", "reg", "add", "HKCU\\Console", "/v", "MenuMask", "/t", "REG_DWORD", "/d", "1",
+                             "/f"},
+                            WINE_ENV(), 60000);
+  if (R != 0) {
+    PREFIX.WHY = "the console's settings could not be written";
+    return false;
+  }
+  PREFIX.READY = true;
+  return true;
+}
+
+class PREFIX_CLEANUP : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (PREFIX.FOLDER.empty()) return;
+    RUN_COMMAND({"wineserver", "-k"}, WINE_ENV(), 20000);
+    std::error_code IGNORED;
+    std::filesystem::remove_all(PREFIX.FOLDER, IGNORED);
+    PREFIX.FOLDER.clear();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const CLEANUP = ::testing::AddGlobalTestEnvironment(new PREFIX_CLEANUP);
+
+// What is missing for a test that needs the programs named; "" when nothing.
+std::string MISSING(const std::vector<std::string>& PROGRAMS, bool PEEK) {
+  if (access(PAY_EXE().c_str(), R_OK) != 0) return PAY_EXE() + " is not built (make windows)";
+  if (PEEK && access(PEEK_EXE().c_str(), R_OK) != 0) return PEEK_EXE() + " is not built (make windows)";
+  for (const std::string& P : PROGRAMS)
+    if (!ON_PATH(P)) return P + " is not installed (tools/packages.sh windows)";
+  if (!PREFIX_READY()) return "no wine prefix: " + PREFIX.WHY;
+  return "";
+}
+
+#define NEEDS(PROGRAMS, PEEK)                                       \
+  do {                                                              \
+    const std::string WHY = MISSING(PROGRAMS, PEEK);                \
+    if (!WHY.empty()) {                                             \
+      if (REQUIRED()) FAIL() << WHY;                                \
+      GTEST_SKIP() << WHY;                                          \
+    }                                                               \
+  } while (0)
+
+// ---- The scripted console's screens of a session --------------------------------
+
+// One step: keys, then the screen they lead to. The keys are written for
+// the scripted console (key_script notation) and as what reaches wine.
+struct STEP {
+  const char* LABEL;
+  const char* KEYS;
+  const char* TYPED;          // a terminal's bytes, or xdotool's arguments ("key x", "click 1")
+  const char* SHOWS = nullptr;   // a text the screen shows once it is up
+  bool COMPARE = true;        // false: only waited for, on the way to the screens a test is about
+};
+
+void PROGRAM() { PAY::MAIN(); }
+
+script::RESULT EXPECTED(const std::vector<STEP>& STEPS) {
+  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
+  script::RESET(true);
+  for (const STEP& S : STEPS) {
+    key_script::QUEUE(S.KEYS);
+    script::SNAPSHOT(S.LABEL);
+  }
+  return script::RUN(PROGRAM);
+}
+
+bool IS_BLANK(uint8_t CODE) { return CODE == 0 || CODE == ' ' || CODE == 255; }
+
+std::string GLYPH(uint8_t CODE) {
+  char BUF[4];
+  return std::string(BUF, size_t(term_glyphs::UTF8(term_glyphs::UNICODE_OF(CODE), BUF)));
+}
+
+// ---- wine's console in a terminal: tmux -----------------------------------------
+
+struct TTY_SESSION {
+  std::string FOLDER;
+  pid_t CLIENT = -1;
+  int MASTER = -1;
+  vt::TERMINAL T{80, 25};
+  size_t REPLIED = 0;
+
+  TTY_SESSION() = default;
+  TTY_SESSION(const TTY_SESSION&) = delete;
+  TTY_SESSION& operator=(const TTY_SESSION&) = delete;
+  ~TTY_SESSION() {
+    if (FOLDER.empty()) return;
+    RUN_COMMAND({"tmux", "-S", FOLDER + "/tmux.socket", "kill-server"}, {}, 5000);
+    if (CLIENT > 0) {
+      const uint64_t END = NOW_MS() + 3000;
+      while (waitpid(CLIENT, nullptr, WNOHANG) == 0 && NOW_MS() < END) usleep(10000);
+      kill(CLIENT, SIGKILL);
+      waitpid(CLIENT, nullptr, WNOHANG);
+    }
+    if (MASTER >= 0) close(MASTER);
+    std::error_code IGNORED;
+    std::filesystem::remove_all(FOLDER, IGNORED);
+  }
+};
+
+// tmux on an 80 x 25 terminal, its pane running pay.exe under wine, then a
+// line telling the exit code (the shell outlives the interrupt that wine's
+// console sends its terminal's processes at Ctrl-C). Home and End reach wine in the forms its
+// console reads (xterm's), not tmux's own; tmux repeats no characters on
+// the test's terminal, whose emulator has no repeat (wine's console writes
+// a blank row as 80 spaces, which tmux would send as one and a repeat).
+bool START_TTY(TTY_SESSION& S) {
+  char TEMPLATE[] = "/tmp/pay-wine-tmux-XXXXXX";
+  if (!mkdtemp(TEMPLATE)) return false;
+  S.FOLDER = TEMPLATE;
+  std::ofstream(S.FOLDER + "/tmux.conf") << "set -g escape-time 10\n"
+                                            "set -g default-terminal xterm-256color\n"
+                                            "set -g status off\n"
+                                            "set -g destroy-unattached on\n"
+                                            "set -as terminal-overrides ',*:rep@'\n"
+                                            "bind -n Home send-keys -H 1b 5b 48\n"
+                                            "bind -n End send-keys -H 1b 5b 46\n";
+  const std::vector<std::string> ARGS = {
+      "tmux", "-S", S.FOLDER + "/tmux.socket", "-f", S.FOLDER + "/tmux.conf", "new-session",
+      "sh", "-c", "trap : INT; wine \"$0\"; echo \"[pay ended: $?]\"; exec sleep 120", PAY_EXE()};
+  winsize W{};
+  W.ws_row = 25;
+  W.ws_col = 80;
+  int SLAVE = -1;
+  if (openpty(&S.MASTER, &SLAVE, nullptr, nullptr, &W) != 0) return false;
+  const std::vector<std::string> ENV = WINE_ENV();
+  S.CLIENT = fork();
+  if (S.CLIENT == 0) {
+    setsid();
+    ioctl(SLAVE, TIOCSCTTY, 0);
+    dup2(SLAVE, 0);
+    dup2(SLAVE, 1);
+    dup2(SLAVE, 2);
+    close(S.MASTER);
+    if (SLAVE > 2) close(SLAVE);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_TMPDIR", "STY", "COLORTERM", "DISPLAY"}) unsetenv(V);
+    for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
+    std::vector<char*> ARGV;
+    for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
+    ARGV.push_back(nullptr);
+    execvp(ARGV[0], ARGV.data());
+    _exit(127);
+  }
+  close(SLAVE);
+  return S.CLIENT > 0;
+}
+
+void DRAIN(TTY_SESSION& S, int MS) {
+  pollfd P{S.MASTER, POLLIN, 0};
+  if (poll(&P, 1, MS) <= 0) return;
+  char BUF[16384];
+  const ssize_t N = read(S.MASTER, BUF, sizeof BUF);
+  if (N <= 0) {
+    usleep(uint32_t(MS) * 1000);
+    return;
+  }
+  vt::FEED(S.T, std::string(BUF, size_t(N)));
+  if (const char* DUMP = std::getenv("WINE_DUMP")) std::ofstream(DUMP, std::ios::app).write(BUF, N);
+  const std::string& R = vt::REPLIES(S.T);
+  if (R.size() > S.REPLIED) {
+    if (write(S.MASTER, R.data() + S.REPLIED, R.size() - S.REPLIED) < 0) {
+    }
+    S.REPLIED = R.size();
+  }
+}
+
+bool AWAIT_TTY(TTY_SESSION& S, const std::function<bool()>& DONE, int MS) {
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  while (!DONE()) {
+    if (NOW_MS() >= END) return false;
+    DRAIN(S, 20);
+  }
+  return true;
+}
+
+std::string TTY_TEXT(const TTY_SESSION& S) {
+  std::string T;
+  for (int R = 0; R < 25; ++R) T += "|" + vt::ROW_TEXT(S.T, R) + "|\n";
+  return T;
+}
+
+// A PC colour as the palette index it reaches the terminal as. wine's
+// console leaves light grey text and a black background in the terminal's
+// default colours, which are those.
+bool SAME_COLOUR(int PC, int SHOWN, bool FOREGROUND) {
+  static const int ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int ANSI = ORDER[PC & 7] + (PC & 8 ? 8 : 0);
+  return SHOWN == ANSI || (SHOWN == -1 && PC == (FOREGROUND ? 7 : 0));
+}
+
+// What the terminal shows differently from the snapshot: "" when nothing.
+// A blinking cell may show its glyph or hide it.
+std::string TTY_DIFFERENCES(const TTY_SESSION& S, const script::SCREEN& SHOT) {
+  std::string D;
+  int FAULTS = 0;
+  for (int ROW = 0; ROW < 25; ++ROW) {
+    std::string WANT, GOT;
+    for (int COL = 0; COL < 80; ++COL) {
+      const uint8_t CODE = SHOT.CODE(COL + 1, ROW + 1), A = SHOT.ATTRIBUTE(COL + 1, ROW + 1);
+      const vt::CELL K = vt::AT(S.T, ROW, COL);
+      const bool BLINK_HIDDEN = (A & 0x80) && K.GLYPH == " ";
+      const bool BLANK = IS_BLANK(CODE) || BLINK_HIDDEN;
+      WANT += BLANK ? " " : GLYPH(CODE);
+      GOT += K.GLYPH;
+      bool OK = SAME_COLOUR((A >> 4) & 7, K.BG, false) && !K.UL && !K.REV && !K.BLINK;
+      if (!BLANK) OK = OK && SAME_COLOUR(A & 15, K.FG, true) && !K.BOLD;
+      if (!OK && ++FAULTS <= 6)
+        D += "row " + std::to_string(ROW + 1) + " col " + std::to_string(COL + 1) + ": attribute " +
+             std::to_string(A) + " shown as fg " + std::to_string(K.FG) + " bg " + std::to_string(K.BG) + "\n";
+    }
+    if (GOT != WANT) D += "row " + std::to_string(ROW + 1) + ":\n  shown  \"" + GOT + "\"\n  wanted \"" + WANT + "\"\n";
+  }
+  const vt::CURSOR C = vt::GET_CURSOR(S.T);
+  if (C.VISIBLE != !SHOT.CURSOR_HIDDEN())
+    D += std::string("cursor ") + (C.VISIBLE ? "shown" : "hidden") + ", wanted the other\n";
+  else if (C.VISIBLE && (C.ROW != SHOT.CURSOR_ROW - 1 || C.COL != SHOT.CURSOR_COL - 1))
+    D += "cursor at row " + std::to_string(C.ROW + 1) + " col " + std::to_string(C.COL + 1) + ", wanted row " +
+         std::to_string(SHOT.CURSOR_ROW) + " col " + std::to_string(SHOT.CURSOR_COL) + "\n";
+  return D;
+}
+
+// Each step's keys once the screen before them is up; every screen
+// compared with the scripted console's. False after the first screen that
+// does not come (the keys after it would land elsewhere).
+bool RUN_TTY_STEPS(TTY_SESSION& S, const std::vector<STEP>& STEPS, const script::RESULT& WANT) {
+  for (const STEP& STEP : STEPS) {
+    SCOPED_TRACE(STEP.LABEL);
+    const script::SCREEN* SHOT = WANT.SHOT(STEP.LABEL);
+    if (!SHOT) {
+      ADD_FAILURE() << "no scripted screen";
+      return false;
+    }
+    const std::string BYTES = STEP.TYPED;
+    if (!BYTES.empty() && write(S.MASTER, BYTES.data(), BYTES.size()) != ssize_t(BYTES.size()))
+      ADD_FAILURE() << "write to the terminal failed";
+    const auto UP = [&] { return !STEP.SHOWS || vt::FIND_ROW(S.T, STEP.SHOWS) >= 0; };
+    const auto SAME = [&] { return UP() && (!STEP.COMPARE || TTY_DIFFERENCES(S, *SHOT).empty()); };
+    const bool FIRST = &STEP == &STEPS.front();
+    if (AWAIT_TTY(S, SAME, FIRST ? START_TIMEOUT_MS : STEP_TIMEOUT_MS)) {
+      // wine's console turns the terminal's echo off only about as the
+      // first screen comes out: a key typed before would be echoed.
+      if (FIRST) AWAIT_TTY(S, [] { return false; }, 500);
+      continue;
+    }
+    ADD_FAILURE() << "the screen differs from the scripted console's:\n"
+                  << TTY_DIFFERENCES(S, *SHOT) << "the terminal shows:\n"
+                  << TTY_TEXT(S);
+    return false;
+  }
+  return true;
+}
+
+// Ctrl-C ends the program with exit code 255; the line after it comes in
+// the terminal's default rendition, with the cursor shown.
+void EXPECT_TTY_ENDS_AT_CTRL_C(TTY_SESSION& S) {
+  const std::string ENDED = "[pay ended: 255]";
+  if (write(S.MASTER, "\x03", 1) != 1) ADD_FAILURE() << "write to the terminal failed";
+  ASSERT_TRUE(AWAIT_TTY(S, [&] { return vt::FIND_ROW(S.T, "[pay ended:") >= 0; }, STEP_TIMEOUT_MS))
+      << "the program did not end at Ctrl-C:\n" << TTY_TEXT(S);
+  const uint64_t END = NOW_MS() + 300;
+  while (NOW_MS() < END) DRAIN(S, 20);
+  const int ROW = vt::FIND_ROW(S.T, ENDED);
+  ASSERT_GE(ROW, 0) << TTY_TEXT(S);
+  const int COL = int(vt::ROW_TEXT(S.T, ROW).find(ENDED));
+  const vt::CELL K = vt::AT(S.T, ROW, COL);
+  EXPECT_TRUE(K.FG == -1 && K.BG == -1 && !K.BOLD && !K.REV) << "the line after the program is not in the default rendition";
+  EXPECT_TRUE(vt::GET_CURSOR(S.T).VISIBLE) << "the cursor is left hidden";
+}
+
+#define START_TTY_SESSION(S)                                         \
+  NEEDS((std::vector<std::string>{"wine", "tmux"}), false);          \
+  TTY_SESSION S;                                                     \
+  ASSERT_TRUE(START_TTY(S)) << "tmux could not be started";          \
+  static_cast<void>(0)
+
+// Every screen of a session, splash to the continue prompt, cell for cell
+// in its colours, then Ctrl-C.
+TEST(WineTerminal, EveryScreenCellForCellThenCtrlC) {
+  const std::vector<STEP> STEPS = {
+      {"splash", "", "", "Tamberlyn Software"},
+      {"title", "x", "x"},
+      {"period", "x", "x"},
+      {"rate", "1\r", "1\r"},
+      {"hours", "10\r", "10\r"},
+      {"pause", "45\r", "45\r"},
+      {"report", " ", " "},
+      {"continue", " ", " "},
+  };
+  const script::RESULT WANT = EXPECTED(STEPS);
+  START_TTY_SESSION(S);
+  if (!RUN_TTY_STEPS(S, STEPS, WANT)) return;
+  EXPECT_TTY_ENDS_AT_CTRL_C(S);
+}
+
+// The editing keys of a number field, Alt-D, a refused key, Esc in a field
+// and after an error message, as a terminal sends them to wine's console.
+TEST(WineTerminal, EditingKeysAltDAndARefusedKey) {
+  const std::vector<STEP> STEPS = {
+      {"splash", "", "", "Tamberlyn Software", false},
+      {"title", "x", "x", "For the working stiff", false},
+      {"period question", "x", "x"},
+      {"12 typed", "12", "12"},
+      {"a letter refused", "a", "a"},
+      {"Left", "~L", "\x1b[D"},
+      {"Del", "~D", "\x1b[3~"},
+      {"Home", "~H", "\x1b[H"},
+      {"Ins: insert mode", "~I", "\x1b[2~"},
+      {"3 inserted", "3", "3"},
+      {"End", "~E", "\x1bOF"},
+      {"BackSpace", "\b", "\x7f"},
+      {"Ins: overwrite mode", "~I", "\x1b[2~"},
+      {"Home as SS3 H", "~H", "\x1bOH"},
+      {"4 over the 3", "4", "4"},
+      {"Alt-D clears", "~A", "\x1b" "d"},
+      {"45 typed", "45", "45"},
+      {"Esc: the question again, empty", "\x1b", "\x1b"},
+      {"-1 refused", "-1\r", "-1\r", "Error value must be"},
+      {"Esc puts the value back", "\x1b", "\x1b"},
+      {"rate question", "~A1\r", "\x1b" "d1\r"},
+  };
+  const script::RESULT WANT = EXPECTED(STEPS);
+  START_TTY_SESSION(S);
+  if (!RUN_TTY_STEPS(S, STEPS, WANT)) return;
+  EXPECT_TTY_ENDS_AT_CTRL_C(S);
+}
+
+// ---- wine's windowed console: Xvfb, xdotool and console_peek ---------------------
+
+// The console as console_peek wrote it.
+struct CONSOLE_VIEW {
+  bool VALID = false;
+  int W = 0, H = 0, CURSOR_COL = 0, CURSOR_ROW = 0, CURSOR_SIZE = 0;
+  bool VISIBLE = false;
+  std::vector<uint16_t> CHARS;
+  std::vector<uint8_t> ATTRS;
+  std::string ROW_TEXT(int R) const {
+    std::string T;
+    for (int C = 0; C < W; ++C) {
+      const uint16_t U = CHARS[size_t(R * W + C)];
+      T += U >= 32 && U < 127 ? char(U) : U == 0 ? ' ' : '?';
+    }
+    return T;
+  }
+  bool SHOWS(const std::string& TEXT) const {
+    for (int R = 0; R < H; ++R)
+      if (ROW_TEXT(R).find(TEXT) != std::string::npos) return true;
+    return false;
+  }
+  std::string TEXT() const {
+    std::string T;
+    for (int R = 0; R < H; ++R) T += "|" + ROW_TEXT(R) + "|\n";
+    return T;
+  }
+};
+
+CONSOLE_VIEW READ_VIEW(const std::string& PATH) {
+  CONSOLE_VIEW V;
+  std::ifstream F(PATH);
+  std::string HEAD;
+  if (!std::getline(F, HEAD)) return V;
+  int VISIBLE = 0;
+  if (std::sscanf(HEAD.c_str(), "window %d %d cursor %d %d size %d visible %d", &V.W, &V.H, &V.CURSOR_COL,
+                  &V.CURSOR_ROW, &V.CURSOR_SIZE, &VISIBLE) != 6 || V.W <= 0 || V.H <= 0)
+    return V;
+  V.VISIBLE = VISIBLE != 0;
+  std::string LINE;
+  for (int R = 0; R < V.H; ++R) {
+    if (!std::getline(F, LINE) || LINE.size() != size_t(V.W) * 6) return V;
+    for (int C = 0; C < V.W; ++C) {
+      V.CHARS.push_back(uint16_t(std::stoul(LINE.substr(size_t(C) * 6, 4), nullptr, 16)));
+      V.ATTRS.push_back(uint8_t(std::stoul(LINE.substr(size_t(C) * 6 + 4, 2), nullptr, 16)));
+    }
+  }
+  V.VALID = true;
+  return V;
+}
+
+// What the console holds differently from the snapshot: "" when nothing.
+// The page is drawn from the window's top left; every cell's character
+// and attribute, and the cursor's place, size and visibility, as the
+// front end gives them to the console.
+std::string VIEW_DIFFERENCES(const CONSOLE_VIEW& V, const script::SCREEN& SHOT) {
+  if (!V.VALID) return "no console read yet\n";
+  if (V.W < 80 || V.H < 25) return "the window is " + std::to_string(V.W) + " x " + std::to_string(V.H) + "\n";
+  std::string D;
+  int FAULTS = 0;
+  for (int R = 0; R < 25; ++R)
+    for (int C = 0; C < 80; ++C) {
+      const uint8_t CODE = SHOT.CODE(C + 1, R + 1), A = SHOT.ATTRIBUTE(C + 1, R + 1);
+      const size_t I = size_t(R * V.W + C);
+      const bool SAME = V.CHARS[I] == term_glyphs::UNICODE_OF(CODE) &&
+                        (V.ATTRS[I] == windows_cells::ATTRIBUTE_OF(A, false, false) ||
+                         V.ATTRS[I] == windows_cells::ATTRIBUTE_OF(A, false, true));
+      if (!SAME && ++FAULTS <= 6) {
+        char BUF[128];
+        std::snprintf(BUF, sizeof BUF, "row %d col %d: %04x/%02x, wanted code %d attribute %02x\n", R + 1, C + 1,
+                      unsigned(V.CHARS[I]), unsigned(V.ATTRS[I]), CODE, A);
+        D += BUF;
+      }
+    }
+  if (FAULTS > 6) D += std::to_string(FAULTS) + " cells differ in all\n";
+  const int SIZE = windows_cells::CURSOR_SIZE(SHOT.CURSOR_START, SHOT.CURSOR_END, false);
+  if (V.VISIBLE != (SIZE > 0)) D += std::string("cursor ") + (V.VISIBLE ? "shown" : "hidden") + ", wanted the other\n";
+  if (SIZE > 0 && V.CURSOR_SIZE != SIZE)
+    D += "cursor size " + std::to_string(V.CURSOR_SIZE) + ", wanted " + std::to_string(SIZE) + "\n";
+  if (SIZE > 0 && (V.CURSOR_COL != SHOT.CURSOR_COL - 1 || V.CURSOR_ROW != SHOT.CURSOR_ROW - 1))
+    D += "cursor at col " + std::to_string(V.CURSOR_COL + 1) + " row " + std::to_string(V.CURSOR_ROW + 1) +
+         ", wanted col " + std::to_string(SHOT.CURSOR_COL) + " row " + std::to_string(SHOT.CURSOR_ROW) + "\n";
+  return D;
+}
+
+struct X_SESSION {
+  std::string FOLDER;
+  pid_t XVFB = -1, CONSOLE = -1;
+  std::string DISPLAY;
+  std::string WINDOW;       // the console window's X id
+  int WIDTH_PX = 0, HEIGHT_PX = 0;   // its first size
+
+  X_SESSION() = default;
+  X_SESSION(const X_SESSION&) = delete;
+  X_SESSION& operator=(const X_SESSION&) = delete;
+  ~X_SESSION() {
+    for (pid_t P : {CONSOLE, XVFB}) {
+      if (P <= 0) continue;
+      kill(-P, SIGKILL);
+      waitpid(P, nullptr, 0);
+    }
+    if (!FOLDER.empty()) {
+      std::error_code IGNORED;
+      std::filesystem::remove_all(FOLDER, IGNORED);
+    }
+  }
+  std::string SCREEN_FILE() const { return FOLDER + "/console.txt"; }
+  std::vector<std::string> ENV() const {
+    std::vector<std::string> E = WINE_ENV();
+    E.push_back("DISPLAY=" + DISPLAY);
+    return E;
+  }
+};
+
+pid_t SPAWN(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV, int KEEP_FD = -1) {
+  const pid_t PID = fork();
+  if (PID == 0) {
+    setpgid(0, 0);
+    const int NUL = open("/dev/null", O_RDWR);
+    dup2(NUL, 0);
+    dup2(NUL, 1);
+    dup2(NUL, 2);
+    for (int FD = 3; FD < 256; ++FD)
+      if (FD != KEEP_FD) close(FD);
+    for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
+    std::vector<char*> ARGV;
+    for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
+    ARGV.push_back(nullptr);
+    execvp(ARGV[0], ARGV.data());
+    _exit(127);
+  }
+  return PID;
+}
+
+// xdotool's standard output, "" when it fails.
+std::string XDOTOOL(const X_SESSION& X, const std::vector<std::string>& ARGS) {
+  char PATH[] = "/tmp/pay-xdotool-XXXXXX";
+  const int FD = mkstemp(PATH);
+  if (FD < 0) return "";
+  std::vector<std::string> ALL = {"sh", "-c", "exec xdotool \"$@\" >\"$0\"", PATH};
+  for (const std::string& A : ARGS) ALL.push_back(A);
+  std::vector<std::string> ENV = {"DISPLAY=" + X.DISPLAY};
+  RUN_COMMAND(ALL, ENV, 10000);
+  std::string OUT;
+  char BUF[512];
+  ssize_t N;
+  while ((N = read(FD, BUF, sizeof BUF)) > 0) OUT.append(BUF, size_t(N));
+  close(FD);
+  unlink(PATH);
+  return OUT;
+}
+
+bool START_CONSOLE(X_SESSION& X);
+
+// Xvfb on a display of its own, then the program in wine's windowed
+// console, run by console_peek; false when either does not come up.
+bool START_X(X_SESSION& X) {
+  char TEMPLATE[] = "/tmp/pay-wine-x-XXXXXX";
+  if (!mkdtemp(TEMPLATE)) return false;
+  X.FOLDER = TEMPLATE;
+  int P[2];
+  if (pipe(P) != 0) return false;
+  X.XVFB = SPAWN({"Xvfb", "-displayfd", std::to_string(P[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                 P[1]);
+  close(P[1]);
+  std::string NUMBER;
+  pollfd F{P[0], POLLIN, 0};
+  const uint64_t END = NOW_MS() + 20000;
+  while (NUMBER.find('\n') == std::string::npos && NOW_MS() < END && poll(&F, 1, 200) >= 0) {
+    char C;
+    if ((F.revents & POLLIN) && read(P[0], &C, 1) == 1)
+      NUMBER += C;
+    else if (F.revents & POLLHUP)
+      break;
+  }
+  close(P[0]);
+  if (NUMBER.empty() || NUMBER.back() != '\n') return false;
+  X.DISPLAY = ":" + NUMBER.substr(0, NUMBER.size() - 1);
+  // The first windowed console in a new prefix has been seen to start its
+  // program without a console it can use (the program ends at once, with
+  // nothing drawn): it is started again then.
+  for (int TRY = 0; TRY < 3; ++TRY) {
+    if (START_CONSOLE(X)) return true;
+    sleep(2);
+  }
+  return false;
+}
+
+bool START_CONSOLE(X_SESSION& X) {
+  if (X.CONSOLE > 0) {
+    kill(-X.CONSOLE, SIGKILL);
+    waitpid(X.CONSOLE, nullptr, 0);
+  }
+  unlink((X.SCREEN_FILE() + ".exit").c_str());
+  X.CONSOLE = SPAWN({"wine", "wineconsole", WINDOWS_PATH(PEEK_EXE()), WINDOWS_PATH(X.SCREEN_FILE()),
+                     WINDOWS_PATH(PAY_EXE())},
+                    X.ENV());
+  const uint64_t UNTIL = NOW_MS() + START_TIMEOUT_MS;
+  while (NOW_MS() < UNTIL) {
+    if (access((X.SCREEN_FILE() + ".exit").c_str(), R_OK) == 0) return false;   // ended at once
+    std::string ID = XDOTOOL(X, {"search", "--name", "console_peek"});
+    if (!ID.empty()) {
+      X.WINDOW = ID.substr(0, ID.find('\n'));
+      const std::string G = XDOTOOL(X, {"getwindowgeometry", "--shell", X.WINDOW});
+      const size_t W = G.find("WIDTH="), H = G.find("HEIGHT=");
+      if (W != std::string::npos && H != std::string::npos) {
+        X.WIDTH_PX = std::atoi(G.c_str() + W + 6);
+        X.HEIGHT_PX = std::atoi(G.c_str() + H + 7);
+      }
+      XDOTOOL(X, {"windowfocus", "--sync", X.WINDOW});
+      return true;
+    }
+    usleep(200000);
+  }
+  return false;
+}
+
+bool AWAIT_VIEW(const X_SESSION& X, const std::function<bool(const CONSOLE_VIEW&)>& DONE, int MS, CONSOLE_VIEW& V) {
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  for (;;) {
+    V = READ_VIEW(X.SCREEN_FILE());
+    if (V.VALID && DONE(V)) return true;
+    if (NOW_MS() >= END) return false;
+    usleep(50000);
+  }
+}
+
+// Types a step's input: xdotool arguments, words apart ("type 45",
+// "key Return", "click 1" after a move into the window).
+void X_INPUT(const X_SESSION& X, const std::string& WHAT) {
+  if (WHAT.empty()) return;
+  std::vector<std::string> ARGS;
+  std::stringstream S(WHAT);
+  std::string A;
+  while (S >> A) ARGS.push_back(A);
+  if (ARGS[0] == "click") {
+    XDOTOOL(X, {"mousemove", "--window", X.WINDOW, "300", "200"});
+    usleep(200000);
+  }
+  if (ARGS[0] == "type" || ARGS[0] == "key") ARGS.insert(ARGS.begin() + 1, {"--delay", "60"});
+  XDOTOOL(X, ARGS);
+}
+
+bool RUN_X_STEPS(X_SESSION& X, const std::vector<STEP>& STEPS, const script::RESULT& WANT) {
+  for (const STEP& STEP : STEPS) {
+    SCOPED_TRACE(STEP.LABEL);
+    const script::SCREEN* SHOT = WANT.SHOT(STEP.LABEL);
+    if (!SHOT) {
+      ADD_FAILURE() << "no scripted screen";
+      return false;
+    }
+    X_INPUT(X, STEP.TYPED);
+    CONSOLE_VIEW V;
+    const auto SAME = [&](const CONSOLE_VIEW& W) {
+      return (!STEP.SHOWS || W.SHOWS(STEP.SHOWS)) && (!STEP.COMPARE || VIEW_DIFFERENCES(W, *SHOT).empty());
+    };
+    if (AWAIT_VIEW(X, SAME, &STEP == &STEPS.front() ? START_TIMEOUT_MS : STEP_TIMEOUT_MS, V)) continue;
+    ADD_FAILURE() << "the console differs from the scripted console's screen:\n"
+                  << VIEW_DIFFERENCES(V, *SHOT) << "the console holds:\n"
+                  << V.TEXT();
+    return false;
+  }
+  return true;
+}
+
+// The program's exit code as console_peek wrote it, -1 when none came.
+int AWAIT_EXIT(const X_SESSION& X, int MS) {
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  while (NOW_MS() < END) {
+    std::ifstream F(X.SCREEN_FILE() + ".exit");
+    int CODE = -1;
+    if (F >> CODE) return CODE;
+    usleep(100000);
+  }
+  return -1;
+}
+
+#define START_X_SESSION(X)                                                              \
+  NEEDS((std::vector<std::string>{"wine", "Xvfb", "xdotool"}), true);                 \
+  X_SESSION X;                                                                          \
+  ASSERT_TRUE(START_X(X)) << "Xvfb or wine's windowed console did not come up";        \
+  static_cast<void>(0)
+
+// In the windowed console: the left button takes a field and the right
+// one leaves one, the insert cursor is the taller one, a window made
+// smaller than 80 x 25 shows the notice and holds the keys typed meanwhile,
+// and the page comes back whole at the old size; Ctrl-C ends with 255.
+TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
+  const std::vector<STEP> STEPS = {
+      {"splash", "", "", "Tamberlyn Software", false},
+      {"title", "x", "key x", "For the working stiff", false},
+      {"period question", "x", "key x"},
+      {"1 typed", "1", "type 1"},
+      {"Ins: the taller cursor", "~I", "key Insert"},
+      {"the left button takes the field", "~l", "click 1", "Hourly Pay Rate?"},
+      {"7 typed", "7", "type 7"},
+      {"the right button leaves it", "~r", "click 3", "How many hours"},
+      {"4 typed", "4", "type 4"},
+  };
+  const script::RESULT WANT = EXPECTED(STEPS);
+  START_X_SESSION(X);
+  if (!RUN_X_STEPS(X, STEPS, WANT)) return;
+
+  // Below 80 x 25: the notice, and a 5 typed meanwhile is held.
+  XDOTOOL(X, {"windowsize", X.WINDOW, std::to_string(X.WIDTH_PX / 2), std::to_string(X.HEIGHT_PX / 2)});
+  CONSOLE_VIEW V;
+  ASSERT_TRUE(AWAIT_VIEW(X, [](const CONSOLE_VIEW& W) { return W.SHOWS("80 x 25"); }, STEP_TIMEOUT_MS, V))
+      << "no notice in the small window:\n" << V.TEXT();
+  EXPECT_TRUE(V.W < 80 || V.H < 25) << "the window did not get smaller";
+  X_INPUT(X, "type 5");
+  usleep(500000);
+  V = READ_VIEW(X.SCREEN_FILE());
+  EXPECT_TRUE(V.SHOWS("80 x 25")) << "the key typed in the small window reached it:\n" << V.TEXT();
+
+  // Back to a size that holds the page: the screen whole, the 5 in the field.
+  const std::vector<STEP> BACK = {{"45 in the field", "5", ""}};
+  std::vector<STEP> ALL = STEPS;
+  ALL.insert(ALL.end(), BACK.begin(), BACK.end());
+  const script::RESULT WANT_BACK = EXPECTED(ALL);
+  XDOTOOL(X, {"windowsize", X.WINDOW, std::to_string(X.WIDTH_PX + 40), std::to_string(X.HEIGHT_PX + 40)});
+  if (!RUN_X_STEPS(X, BACK, WANT_BACK)) return;
+
+  X_INPUT(X, "key ctrl+c");
+  EXPECT_EQ(AWAIT_EXIT(X, STEP_TIMEOUT_MS), 255);
+}
+
+}  // namespace
