@@ -150,6 +150,7 @@ bool READ_CAPS() {
   if (!KNOWN) {   // an unknown terminal: plain ANSI without colour
     CAPS.COLOURS = 0;
     CAPS.BCE = CAPS.REP = false;
+    CAPS.ECH = CAPS.INSERT_LINES = false;
     CAPS.DECSCUSR = false;
     CAPS.CVVIS.clear();
     READ_SIZE();
@@ -162,6 +163,8 @@ bool READ_CAPS() {
   CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1 && !H.SCREEN;
   CAPS.XENL = tigetflag(const_cast<char*>("xenl")) == 1;
   CAPS.REP = !CAP("rep").empty() && !H.SCREEN && !H.RXVT;
+  CAPS.ECH = !CAP("ech").empty();
+  CAPS.INSERT_LINES = !CAP("il").empty() && !CAP("dl").empty();
   // The cursor-shape sequence is understood far more widely than
   // descriptions announce it (tmux passes it on; screen passes it through
   // as a device control string). The Linux console has its own shapes,
