@@ -411,7 +411,9 @@ TEST(TermOutput, RowsThatMoveAreShownExactly) {
 // The field's box one row lower under a second question line (the hours
 // question after the rate question): a line inserted above the box moves it,
 // so that the box is not written again, on a terminal of the page's size and
-// on a taller one (where the rows below the page must stay).
+// on a taller or wider one (where the rows and columns beyond the page must
+// stay as they are), also where a program before narrowed the rows that
+// scroll.
 TEST(TermOutput, AnInsertedLineMovesTheBox) {
   PAGE RATE = QUESTION("10");
   WRITE(RATE, 1, 12, 0x1F, std::string(80, ' '));
@@ -427,6 +429,7 @@ TEST(TermOutput, AnInsertedLineMovesTheBox) {
     PLAIN.INSERT_LINES = false;
     SHOWN S, P;
     TERMINAL T(C.WIDTH, C.HEIGHT);
+    FEED(T, "\x1b[3;12r");   // the rows that scroll, as a program before left them
     FEED_AS(T, RENDER(RATE, C, S, 34, 14), C);
     RENDER(RATE, PLAIN, P, 34, 14);
     const std::string OUT = RENDER(HOURS, C, S, 33, 15);

@@ -679,6 +679,10 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
   }
   const bool CLEARED = !S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5;
   if (CLEARED) CLEAR(F);
+  // Lines are inserted and deleted within the rows that scroll, which a
+  // program before may have left narrowed: on a terminal not known yet they
+  // are set to the whole screen (which homes the cursor, as the erase did).
+  if (!S.VALID && C.INSERT_LINES) F.OUT += "\x1b[r";
   S.VALID = true;
   for (int R = 0; R < ROWS && R < C.HEIGHT; ++R)
     if (CLEARED || DIRTY[R]) ROW_UPDATE(F, R);
