@@ -566,6 +566,9 @@ void APPLY_SHIFT(FRAME& F, const SHIFT& H) {
     LINES_AT(F, H.TOP, E, 'M');
     if (!TO_FOOT) LINES_AT(F, H.BOTTOM - E + 1, E, 'L');
   }
+  // Where writing the last cell would scroll, it is never written but taken
+  // for what the page has; moved elsewhere, it is written.
+  if (!C.XENL) S.CELLS[COLS * ROWS - 1] = UNKNOWN;
   MOVE_ROWS(S, H, FILL_KEY(C, S));
 }
 
