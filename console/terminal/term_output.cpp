@@ -344,8 +344,14 @@ int ERASE_RUN(FRAME& F, int R, int CC, int END, int TAIL) {
   return N - 1;
 }
 
+// The rows that scroll set to the whole screen, which also homes the cursor.
+// Lines are inserted and deleted within them, and the cursor moved down line
+// by line, and a program before may have left them narrowed.
+const char WHOLE_SCREEN_SCROLLS[] = "\x1b[r";
+
 // Erases the display with the most common blank, when that is what most of
-// the page is; the cells then all show that blank.
+// the page is; the cells then all show that blank. The rows that scroll are
+// made the whole screen on the way, where lines are inserted and deleted.
 void CLEAR(FRAME& F) {
   const CAPS& C = *F.C;
   SHOWN& S = *F.S;
@@ -362,12 +368,14 @@ void CLEAR(FRAME& F) {
     while (F.NEW[I] != KEY) ++I;
     const REND W = WANTED(F.PAGE[I * 2 + 1], C);
     SGR(S, FOR_BLANK(S, W), F.OUT);
-    F.OUT += "\x1b[H\x1b[J";
+    F.OUT += C.INSERT_LINES ? WHOLE_SCREEN_SCROLLS : "\x1b[H";
+    F.OUT += "\x1b[J";
     for (uint16_t& K : S.CELLS) K = KEY;
   } else {
     // A larger terminal is cleared in its own colours round the page.
     SGR(S, REND{-1, -1, false, false, false, false, false}, F.OUT);
     F.OUT += "\x1b[H\x1b[J";
+    if (C.INSERT_LINES) F.OUT += WHOLE_SCREEN_SCROLLS;
     const uint16_t PLAIN = MONO_MODE(C) ? uint16_t(' ') : UNKNOWN;
     for (uint16_t& K : S.CELLS) K = PLAIN;
   }
@@ -682,10 +690,6 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
   }
   const bool CLEARED = !S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5;
   if (CLEARED) CLEAR(F);
-  // Lines are inserted and deleted within the rows that scroll, which a
-  // program before may have left narrowed: on a terminal not known yet they
-  // are set to the whole screen (which homes the cursor, as the erase did).
-  if (!S.VALID && C.INSERT_LINES) F.OUT += "\x1b[r";
   S.VALID = true;
   for (int R = 0; R < ROWS && R < C.HEIGHT; ++R)
     if (CLEARED || DIRTY[R]) ROW_UPDATE(F, R);
