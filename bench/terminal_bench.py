@@ -466,24 +466,29 @@ class Typist:
 # A session is a generator: it measures up to its field, yields a typist there, and, once the single
 # keys are typed, goes on to its end and returns its figures.
 
-def pay_session(cmd, idle, strace_idle, helper):
+def pay_session(cmd, idle, strace_idle, helper, idle_at=("splash", "title", "prompt", "pause", "continue")):
     """From the splash through ten passes of the questions and reports, typing key_session_keys():
-    pay, or the ncurses peer drawing pay's pages of the same keys."""
+    pay, or the ncurses peer drawing pay's pages of the same keys; idle where IDLE_AT says."""
     s = Session(cmd)
     r = {"idle": {}}
+
+    def rest(where):
+        if where in idle_at:
+            r["idle"][where] = s.idle(idle, strace_idle)
+
     try:
         splash, first = s.wait_quiet(0.3, 5.0)
         r["first_byte_ms"] = (first - s.t_start) * 1000 if first else None
         r["splash_bytes"] = len(splash)
-        r["idle"]["splash"] = s.idle(idle, strace_idle)
+        rest("splash")
         r["title_bytes"] = len(s.key(FIRST_KEYS[0], 0.3))
-        r["idle"]["title"] = s.idle(idle, strace_idle)
+        rest("title")
         r["question_bytes"] = len(s.key(FIRST_KEYS[1], 0.3))
         # Nine digits into the empty field, one by one, as the harness types them; then taken back.
         r["digit_bytes"] = [len(s.key(d, 0.05)) for d in DIGITS]
         for _ in range(9):
             s.key(BS)
-        r["idle"]["prompt"] = s.idle(idle, strace_idle)
+        rest("prompt")
         r["resize_bytes"] = s.resize_same()
         r["storm"] = s.storm(helper, QUESTION)
         r["paste"] = s.paste(PASTE)
@@ -500,7 +505,7 @@ def pay_session(cmd, idle, strace_idle, helper):
             for k in PASS[:-2]:
                 s.key(k)
             if n == 0:
-                r["idle"]["pause"] = s.idle(idle, strace_idle)
+                rest("pause")
             s.key(PASS[-2])
             if contains(s.screen(helper), "total earnings") is False:
                 break
@@ -508,7 +513,7 @@ def pay_session(cmd, idle, strace_idle, helper):
             if contains(s.screen(helper), "Continue") is False:
                 break
             if n == 0:
-                r["idle"]["continue"] = s.idle(idle, strace_idle)
+                rest("continue")
                 r["hwm_one_pass_kb"] = s.hwm_kb()
             done += 1
         r["passes"] = done
@@ -586,7 +591,7 @@ def programs(pay, curses, busy):
     the ncurses peer's command, drawing the pages of key_session_keys()."""
     out = [("pay", lambda i, st, h: pay_session([pay], i, st, h))]
     if curses:
-        out.append(("ncurses", lambda i, st, h: pay_session(curses, i, st, h)))
+        out.append(("ncurses", lambda i, st, h: pay_session(curses, i, st, h, idle_at=("prompt",))))
     for name, cmd in PEERS.items():
         if shutil.which(cmd[0]):
             out.append((name, lambda i, st, h, cmd=cmd: peer_session(cmd, i, st, h)))
