@@ -652,6 +652,11 @@ def report(build, pay, rounds_n, idle_s):
             ("storm of 100: the screen right afterwards", *[right(n) for n in storm_cols])]
     w(table(["figure", *storm_cols], rows))
     w("")
+    still = [n for n in storm_cols if med(runs.vals(n, "storm", "redraw_bytes")) == 0]
+    if still:
+        w(", ".join(still) + " sent nothing after the first change, neither for the change back nor for the storm: "
+          "the screen stays as drawn for 81x26.")
+        w("")
 
     # ---- Memory ----
     w("## Memory")
