@@ -357,8 +357,8 @@ def report(build, pay, rounds_n, idle_s):
                      "attribute as a colour pair, the cursor where the program has it, one refresh. Cells are "
                      "given as they look (a glyph in its own background's colour, such as the shadow blocks, as "
                      "a blank; a blank in the colours of the cell before it), so that ncurses draws exactly what "
-                     "the program shows. It marks the end of each page with a device control string that the "
-                     "harness takes out.")
+                     "the program shows. In the ten-pass session of the screens it marks the end of each page with "
+                     "a device control string that the harness takes out.")
     elif not helpers["curses"]:
         notes.append("The ncurses peer (build/curses_pages and build/pay_pages; Debian package `libncurses-dev`) "
                      "was not built: pay is measured without it, and the goals set against it are not judged.")
