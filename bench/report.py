@@ -1,35 +1,22 @@
 #!/usr/bin/env python3
 """The performance report: every benchmark of the project in one run, each figure beside its goal.
 
-Runs build/pay in a pseudo-terminal beside the ncursesw anchor of ../shared/anchors and beside
-Debian's whiptail and dialog (bench/terminal_bench.py), in rounds that take each program in turn;
-times the start-up; runs the Google Benchmark programs build/*_bench; prints the report and writes
-it to bench/README.md. Whatever is missing (the anchors, a peer, strace, libvterm) is left out and
-the report says so. `make bench` builds everything first.
+Runs build/pay in a pseudo-terminal beside an ncurses program of the project's own that draws pay's
+pages (bench/curses_pages.cpp, fed by bench/pay_pages.cpp) and beside Debian's whiptail and dialog
+(bench/terminal_bench.py), in rounds that take each program in turn; times the start-up; runs the
+Google Benchmark programs build/*_bench; prints the report and writes it to bench/README.md. Whatever
+is missing (a peer, strace, libvterm, ncursesw) is left out and the report says so. `make bench`
+builds everything first.
 Usage: bench/report.py [--build DIR] [--pay PATH] [--runs N] [--idle S] [--no-write]
   --pay PATH   measure that program in the terminal instead of DIR/pay (the benchmarks stay DIR's)
 """
-import datetime, json, os, platform, shutil, statistics, subprocess, sys, tempfile, time
+import datetime, hashlib, json, os, platform, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.join(ROOT, "bench")
 sys.path.insert(0, HERE)
 import terminal_bench as tb  # noqa: E402
 
-
-def find_anchors():
-    """../shared/anchors from the project root; from a worktree further down, the nearest above it."""
-    d = ROOT
-    while True:
-        a = os.path.join(os.path.dirname(d), "shared", "anchors")
-        if os.path.isdir(a) or os.path.dirname(d) == d:
-            return a
-        d = os.path.dirname(d)
-
-
-ANCHORS = os.environ.get("PAY_ANCHORS") or find_anchors()
-ANCHOR_SRC = os.path.join(ANCHORS, "ncurses_screens.c")
-ANCHOR_BIN = "/tmp/ncurses_screens"                 # where the anchors' README builds it
 HELPERS = os.path.join(tempfile.gettempdir(), f"pay-bench-{os.getuid()}")
 
 # What the program sent on the branch point of this report (commit cab2dbc), counted by this
@@ -56,12 +43,30 @@ def compile_to(binary, source, cmd):
     return binary
 
 
-def build_helpers():
-    """The anchor, built outside the tree as its README says; the busy-poll loop and the libvterm
-    screen reader, built from bench/ into a folder of /tmp. Missing ones are None."""
-    out = {"anchor": None, "busy": None, "screen_text": None}
-    if os.path.exists(ANCHOR_SRC):
-        out["anchor"] = compile_to(ANCHOR_BIN, ANCHOR_SRC, ["cc", "-O2", "-o", "{out}", ANCHOR_SRC, "-lncursesw"])
+def pages(build, keys, times=()):
+    """The pages of a scripted session of build/pay_pages typing KEYS, written into the build folder
+    (a file of its own for each set of keys); (the file, what the renderer sends for each page) or
+    None."""
+    tool = os.path.join(build, "pay_pages")
+    if not os.path.exists(tool):
+        return None
+    folder = os.path.join(build, "bench-pages")
+    os.makedirs(folder, exist_ok=True)
+    name = os.path.join(folder, hashlib.sha1(keys + repr(times).encode()).hexdigest()[:16])
+    with open(name + ".keys", "wb") as f:
+        f.write(keys)
+    r = subprocess.run([tool, name + ".keys", name + ".pages", *map(str, times)], capture_output=True, text=True,
+                       timeout=300)
+    if r.returncode != 0:
+        log(f"pay_pages: {r.stderr.strip()[:300]}")
+        return None
+    return name + ".pages", json.loads(r.stdout)
+
+
+def build_helpers(build):
+    """The busy-poll loop and the libvterm screen reader, built from bench/ into a folder of /tmp; the
+    ncurses peer of the build with the pages it draws. Missing ones are None."""
+    out = {"busy": None, "screen_text": None, "curses": None, "curses_screens": None, "pay_pages": None}
     # Linked statically, so that the floor holds no loading of shared libraries.
     src = os.path.join(HERE, "busy_poll.cpp")
     flags = ["c++", "-O2", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src]
@@ -73,6 +78,15 @@ def build_helpers():
         out["screen_text"] = compile_to(os.path.join(HELPERS, "screen_text"), src,
                                         ["cc", "-O2", "-std=c11", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src]
                                         + pc.stdout.split())
+    keys = pages(build, tb.key_session_keys())
+    steps = tb.ten_pass_steps()
+    screens = pages(build, b"".join(k for k, _ in steps), tb.TIMES_MS)
+    if screens:
+        out["pay_pages"] = screens[1]
+    curses = os.path.join(build, "curses_pages")
+    if os.path.exists(curses) and keys and screens:
+        out["curses"] = [curses, keys[0]]
+        out["curses_screens"] = [curses, "--marks", screens[0]]
     return out
 
 
@@ -291,26 +305,33 @@ def kept(runs, prog, what):
 
 
 def report(build, pay, rounds_n, idle_s):
-    helpers = build_helpers()
-    anchor = helpers["anchor"]
-    progs = tb.programs(pay, anchor, helpers["busy"])
+    helpers = build_helpers(build)
+    progs = tb.programs(pay, helpers["curses"], helpers["busy"])
     names = [n for n, _ in progs]
     peers = [n for n in tb.PEERS if n in names]
     t_start = time.time()
-    rounds = [tb.round_of(progs, i, idle_s, idle_s, helpers["screen_text"], log) for i in range(rounds_n)]
+    rounds = []
+    for i in range(rounds_n):
+        rounds.append(tb.round_of(progs, i, idle_s, idle_s, helpers["screen_text"], log))
+        if helpers["curses_screens"] and "error" not in rounds[-1].get("ncurses", {"error": 1}):
+            log(f"run {i + 1}: ncurses, the ten-pass screens")
+            try:
+                rounds[-1]["ncurses"]["screens"] = tb.screens_session(helpers["curses_screens"])
+            except Exception as e:   # noqa: BLE001 - reported, the rest goes on
+                log(f"run {i + 1}: ncurses screens failed: {e!r}")
     runs = Runs(rounds)
     log("start-up")
     up_cmds = {"pay": [pay]}
-    if anchor:
-        up_cmds["ncursesw"] = [anchor]
+    if helpers["curses"]:
+        up_cmds["ncurses"] = helpers["curses"]
     if helpers["busy"]:
         up_cmds["floor"] = [helpers["busy"]]
     up = startup(up_cmds)
     gb, gprogs = run_google(build, 5)
     took = time.time() - t_start
 
-    cols = [n for n in ("pay", "ncursesw", *peers) if runs.has(n)]
-    have_anchor = runs.has("ncursesw")
+    cols = [n for n in ("pay", "ncurses", *peers) if runs.has(n)]
+    have_curses = runs.has("ncurses")
     cheapest = "whiptail" if runs.has("whiptail") else None
 
     out = []
@@ -329,16 +350,18 @@ def report(build, pay, rounds_n, idle_s):
     notes = []
     if pay != os.path.join(build, "pay"):
         notes.append(f"The program measured in the terminal is `{pay}`; the library benchmarks are those of `{build}`.")
-    if have_anchor:
-        notes.append("The anchor is the ncursesw program of the shared anchors (`../shared/anchors/ncurses_screens.c`), "
-                     "built into /tmp: it draws the first three screens and echoes the first eleven digits typed, "
-                     "nothing more.")
-    elif os.path.exists(ANCHOR_SRC):
-        notes.append(f"The ncursesw anchor ({ANCHOR_SRC}) could not be built (Debian package `libncurses-dev`): pay "
-                     "is measured without it, and the goals set against it are not judged.")
-    else:
-        notes.append(f"The shared anchors were not found ({ANCHORS}): pay is measured without the ncursesw anchor, "
-                     "and the goals set against it are not judged.")
+    if have_curses:
+        notes.append("The ncurses peer is the project's own bench/curses_pages.cpp, built with ncursesw: it draws "
+                     "the pages of a scripted session of the program (written by bench/pay_pages.cpp from the same "
+                     "keys the harness types), a page for each key: the cells that changed into its window, each "
+                     "attribute as a colour pair, the cursor where the program has it, one refresh. Cells are "
+                     "given as they look (a glyph in its own background's colour, such as the shadow blocks, as "
+                     "a blank; a blank in the colours of the cell before it), so that ncurses draws exactly what "
+                     "the program shows. In the ten-pass session of the screens it marks the end of each page with "
+                     "a device control string that the harness takes out.")
+    elif not helpers["curses"]:
+        notes.append("The ncurses peer (build/curses_pages and build/pay_pages; Debian package `libncurses-dev`) "
+                     "was not built: pay is measured without it, and the goals set against it are not judged.")
     for name in tb.PEERS:
         if name in peers:
             notes.append(f"{name} ({version([name, '--version']) or 'version unknown'}) is measured as a peer: "
@@ -350,7 +373,12 @@ def report(build, pay, rounds_n, idle_s):
     if not helpers["screen_text"]:
         notes.append("libvterm could not be built against (Debian package `libvterm-dev`): the fields are not read "
                      "back, so lost keys are not checked.")
-    notes.append(f"Each program runs in an 80x25 pseudo-terminal with TERM={tb.TERM} and LANG=C.UTF-8.")
+    notes.append(f"Each program runs in an 80x25 pseudo-terminal with TERM={tb.TERM} and LANG=C.UTF-8. The harness "
+                 "answers the terminal questions a program asks as xterm 379 does (XTVERSION `XTerm(379)`, DA2 "
+                 "`>41;379;0c`, DA1 `?62;22c`), so that a start-up that waits for the answers is timed fairly; "
+                 "pay, which then takes the terminal for one that repeats characters well, may use the repeat "
+                 "sequence here. Its bytes without the repeat are the renderer's own, measured in the process "
+                 "(below).")
     for name in names:
         errors = [r[name]["error"] for r in rounds if "error" in r.get(name, {})]
         if errors:
@@ -362,7 +390,7 @@ def report(build, pay, rounds_n, idle_s):
 
     # ---- Goals ----
     def r_lat(key):
-        return runs.ratios("pay", "ncursesw", M[key]) if have_anchor else []
+        return runs.ratios("pay", "ncurses", M[key]) if have_curses else []
 
     pay_idle = {k: runs.vals("pay", idle(k, "wakeups_per_s")) for k in ("splash", "title", "prompt", "pause", "continue")}
     pay_calls = {k: runs.vals("pay", idle(k, "syscalls_per_s")) for k in pay_idle}
@@ -396,6 +424,24 @@ def report(build, pay, rounds_n, idle_s):
     resize = runs.vals("pay", "resize_bytes")
     goal("A resize that leaves the size as it was sends nothing", cell(resize, 0, " bytes"), "0 bytes",
          verdict(med(resize), 0, " bytes", d=0))
+    sc = screens_figures(runs, helpers)
+    if sc:
+        over = [i for i, (a, c) in enumerate(zip(sc["off"], sc["ncurses"])) if c is not None and a > c]
+        goal("With no REP, every screen costs at most ncurses' bytes for the same screen",
+             f"{len(over)} of {len(sc['off'])} pages over ncurses'; {sum(sc['off']):,} bytes in all",
+             f"ncurses, the same pages: {sum(c for c in sc['ncurses'] if c is not None):,} bytes in all",
+             "met" if not over and None not in sc["ncurses"] else
+             "not judged" if not over else
+             f"**missed**: most over by {max(sc['off'][i] - sc['ncurses'][i] for i in over)} bytes "
+             f"({sc['labels'][max(over, key=lambda i: sc['off'][i] - sc['ncurses'][i])] or 'typing'})")
+    else:
+        goal("With no REP, every screen costs at most ncurses' bytes for the same screen", "-", "-", "not judged")
+    redraws = runs.vals("pay", lambda r: r["storm"]["storm_bytes"] / r["storm"]["redraw_bytes"])
+    goal("A storm of 100 size changes costs at most a tenth of 100 full redraws",
+         f"{cell(runs.vals('pay', 'storm', 'storm_bytes'), 0, ' bytes')}: {cell(redraws, 1)} full redraws",
+         f"10 full redraws ({cell(runs.vals('pay', 'storm', 'redraw_bytes'), 0, ' bytes')} each)",
+         verdict(med(redraws), 10.0, " redraws") + ("" if all(v for v in runs.vals("pay", "storm", "right")
+                                                            if v is not None) else "; **the screen was wrong after it**"))
     for key, label in (("splash_bytes", "the splash"), ("title_bytes", "the title"), ("question_bytes", "the first question")):
         v = runs.vals("pay", key)
         goal(f"Bytes of {label}: today's or fewer", cell(v, 0), str(BASELINE[key]), verdict(med(v), BASELINE[key], d=0))
@@ -403,18 +449,18 @@ def report(build, pay, rounds_n, idle_s):
         v = runs.vals("pay", M[key])
         goal(f"Bytes, {label}: today's or fewer", cell(v, 0), str(BASELINE[key]), verdict(med(v), BASELINE[key], d=0))
     for key, label in (("lat_median", "median"), ("lat_p99", "99th percentile")):
-        goal(f"Key to echo over 500 keys, {label}: no worse than the anchor's",
+        goal(f"Key to echo over 500 keys, {label}: no worse than ncurses'",
              cell(runs.vals("pay", M[key]), 3, " ms"),
-             f"ncursesw {cell(runs.vals('ncursesw', M[key]), 3, ' ms')}" if have_anchor else "anchor not measured",
-             ratio_verdict(med(r_lat(key)), whose="the anchor's") if have_anchor else "not judged")
-    limit = [None if a is None else 1.1 * a for a in runs.vals("ncursesw", "hwm_kb")] if have_anchor else []
-    mem_ratio = runs.ratios("pay", "ncursesw", "hwm_kb") if have_anchor else []
+             f"ncurses {cell(runs.vals('ncurses', M[key]), 3, ' ms')}" if have_curses else "ncurses not measured",
+             ratio_verdict(med(r_lat(key)), whose="ncurses'") if have_curses else "not judged")
+    limit = [None if a is None else 1.1 * a for a in runs.vals("ncurses", "hwm_kb")] if have_curses else []
+    mem_ratio = runs.ratios("pay", "ncurses", "hwm_kb") if have_curses else []
     over = [None if p is None or l is None else p - l for p, l in zip(runs.vals("pay", "hwm_kb"), limit)]
-    goal("Peak memory over a ten-pass session: at most the anchor's + 10 %", cell(runs.vals("pay", "hwm_kb"), 0, " KB"),
-         f"ncursesw {cell(runs.vals('ncursesw', 'hwm_kb'), 0, ' KB')} + 10 % = {cell(limit, 0, ' KB')}"
-         if have_anchor else "anchor not measured",
-         (verdict(med(over), 0, " KB", d=0) + f" ({cell(mem_ratio, 3, 'x')} the anchor's, within each run)")
-         if have_anchor else "not judged")
+    goal("Peak memory over a ten-pass session: at most ncurses' + 10 %", cell(runs.vals("pay", "hwm_kb"), 0, " KB"),
+         f"ncurses {cell(runs.vals('ncurses', 'hwm_kb'), 0, ' KB')} + 10 % = {cell(limit, 0, ' KB')}"
+         if have_curses else "ncurses not measured",
+         (verdict(med(over), 0, " KB", d=0) + f" ({cell(mem_ratio, 3, 'x')} ncurses', within each run)")
+         if have_curses else "not judged")
 
     def less_floor(name, i):
         """Each launch less the floor's launch of the same turn."""
@@ -445,7 +491,7 @@ def report(build, pay, rounds_n, idle_s):
       f"over another {idle_s:g} s under `strace -f -p` (after the first window, since attaching wakes the program; "
       f"the call each thread sits in when strace attaches began before the window and is not counted). "
       f"pay's splash and title wait in 100 ms steps of their own; everywhere else it waits for a key. "
-      f"The anchor and the peers are measured at their field.")
+      f"ncurses, which draws pay's pages, waits for a key everywhere; it and the peers are measured at their field.")
     w("")
     rows = []
     kinds = (("splash", "the splash"), ("title", "the title"), ("prompt", "a question prompt"),
@@ -455,7 +501,7 @@ def report(build, pay, rounds_n, idle_s):
                      cell(runs.vals("pay", idle(k, "syscalls_per_s"))), cell(runs.vals("pay", idle(k, "cpu_us_per_s"))),
                      cell(runs.vals("pay", idle(k, "bytes")), 0), calls_seen(runs, "pay", k)))
     for n in cols[1:] + (["busy poll"] if runs.has("busy poll") else []):
-        where = {"ncursesw": "its field", "busy poll": "its line (bench/busy_poll.cpp)"}.get(n, "its input box")
+        where = {"ncurses": "the first question's field", "busy poll": "its line (bench/busy_poll.cpp)"}.get(n, "its input box")
         rows.append((n, where, cell(runs.vals(n, idle("prompt", "wakeups_per_s"))),
                      cell(runs.vals(n, idle("prompt", "syscalls_per_s"))), cell(runs.vals(n, idle("prompt", "cpu_us_per_s"))),
                      cell(runs.vals(n, idle("prompt", "bytes")), 0), calls_seen(runs, n, "prompt")))
@@ -466,7 +512,7 @@ def report(build, pay, rounds_n, idle_s):
     # ---- Keys ----
     w("## Keys")
     w("")
-    w("At the first question (the anchor's and the peers' field alike): a paste of 4,000 keys written at once, "
+    w("At the first question (the peers' field alike): a paste of 4,000 keys written at once, "
       "`1234` and then 1,998 pairs of a digit and BackSpace, so that a lost digit lets its BackSpace eat the 4 and "
       "a lost BackSpace leaves its digit; afterwards the final screen, read back through libvterm "
       "(bench/screen_text.c), must show the field as `1234`; the paste's CPU is taken from "
@@ -475,8 +521,7 @@ def report(build, pay, rounds_n, idle_s):
       "turn, key by key, so that the machine's hiccups meet them alike: each key after the echo of the one "
       "before (up to 2 ms of quiet) and a 2 ms pause; its CPU counted from just before the key to the end of "
       "that pause, its latency from the key to the first byte of its echo. "
-      "The anchor echoes only the first eleven digits and no BackSpace: its paste check covers those eleven, and "
-      "its 500 single keys are digits typed eleven at a time into fresh sessions of it.")
+      "ncurses gets the same keys in the same session and draws, for each, the page pay showed after it.")
     w("")
     rows = [
         ("paste: CPU per key (us)", *[cell(runs.vals(n, M["paste_cpu"]), 2) for n in cols]),
@@ -490,13 +535,13 @@ def report(build, pay, rounds_n, idle_s):
         ("500 single keys: bytes per key, mean", *[cell(runs.vals(n, M["single_bytes"]), 1) for n in cols]),
         ("500 single keys: keys with no echo within 1 s", *[cell(runs.vals(n, "singles", "silent"), 0) for n in cols]),
         ("500 single keys: field as expected afterwards",
-         *[kept(runs, n, "singles") if n != "ncursesw" else "-" for n in cols]),
+         *[kept(runs, n, "singles") for n in cols]),
     ]
     w(table(["figure", *cols], rows))
     w("")
-    if cheapest or have_anchor:
+    if cheapest or have_curses:
         rows = []
-        for ref in ([cheapest] if cheapest else []) + (["ncursesw"] if have_anchor else []):
+        for ref in ([cheapest] if cheapest else []) + (["ncurses"] if have_curses else []):
             for key, label in (("paste_cpu", "paste, CPU per key"), ("single_cpu", "single keys, CPU per key"),
                                ("lat_median", "key to echo, median"), ("lat_p99", "key to echo, 99th percentile")):
                 rows.append((f"pay / {ref}", label, cell(runs.ratios("pay", ref, M[key]), 2, "x")))
@@ -514,7 +559,7 @@ def report(build, pay, rounds_n, idle_s):
       "SIGWINCH sent: the bytes in the half second after, at the field. The goal column holds what the "
       "program sent when this report was set up (commit cab2dbc): today's figures or fewer.")
     w("")
-    show = [n for n in ("pay", "ncursesw") if runs.has(n)]
+    show = [n for n in ("pay", "ncurses") if runs.has(n)]
     rows = [(label, *[cell(runs.vals(n, key), 0) for n in show], BASELINE.get(key, "-"))
             for key, label in (("splash_bytes", "first screen, the splash"), ("title_bytes", "second screen, the title"),
                                ("question_bytes", "third screen, the first question"))]
@@ -533,13 +578,93 @@ def report(build, pay, rounds_n, idle_s):
             f"after the same size and SIGWINCH" for n in peers) + ".")
     w("")
 
+    # ---- Screens of a ten-pass session ----
+    if sc:
+        start = [None if a is None else a - sc["on"][0] for a in runs.vals("pay", "splash_bytes")]
+        w("## Screens of a ten-pass session")
+        w("")
+        w("Every page of a session of ten passes: the splash, the title, the three questions with their "
+          "answers typed (the first pass with a field's error message: `7`, BackSpace, `-1` and Enter, a key, "
+          "then the field put right), the space-bar pause, the report and the continue prompt, and at the end No "
+          "and the closing's two pages; "
+          f"{len(sc['off'])} pages. pay's figures are the renderer's own: what term_output::RENDER sends for each "
+          "page from the one before (bench/pay_pages.cpp, the program on the scripted console), for an "
+          "xterm-256color (16 colours, back-colour erase, erase-characters, line insert and delete), without the "
+          "repeat sequence (as for every terminal the program does not know to repeat well: mosh, tmux, GNU "
+          "screen, VTE, PuTTY...) and with it (as for one that does). ncurses' figures are what curses_pages sent "
+          "for the same page in its pseudo-terminal (the median of the runs). Its splash holds what initscr sends "
+          "once (the alternate screen, the keypad, the scroll region); pay's splash here holds none of what pay "
+          "sends once at start (its keypad, Meta-key and mouse modes"
+          + (f": {cell(start, 0)} bytes in its terminal session, its first screen there less the renderer's"
+             if good(start) else "") + ").")
+        w("")
+        rows, seen = [], {}
+        for i, label in enumerate(sc["labels"]):
+            seen.setdefault(label, []).append(i)
+        for label, at in seen.items():
+            def fig(key):
+                vals = [sc[key][i] for i in at]
+                if None in vals:
+                    return "-"
+                if label == "":
+                    return f"most {max(vals)}, {sum(vals):,} in all"
+                return f"{vals[0]:,}" if len(vals) == 1 else f"{vals[0]:,} ({sum(vals):,} in all)"
+            over = [i for i in at if sc["ncurses"][i] is not None and sc["off"][i] > sc["ncurses"][i]]
+            rows.append((label or "typing in a field (a digit, the sign, BackSpace), a key", len(at), fig("off"),
+                         fig("on"), fig("ncurses"),
+                         "yes" if not over else f"**no**: {len(over)} of {len(at)}, most "
+                         f"+{max(sc['off'][i] - sc['ncurses'][i] for i in over)}"))
+        total = [sum(sc[k]) if None not in sc[k] else None for k in ("off", "on", "ncurses")]
+        rows.append(("the whole session", len(sc["off"]), *[f"{t:,}" if t is not None else "-" for t in total],
+                     "yes" if total[2] is not None and total[0] <= total[2] else "no"))
+        w(table(["page", "times", "pay, no repeat", "pay, repeat", "ncurses", "no repeat at most ncurses"], rows))
+        w("")
+        w("A screen that comes more than once shows the bytes of its first time and of all its times together; "
+          "the last column compares every time on its own.")
+        w("")
+
+    # ---- Size changes ----
+    w("## Size changes")
+    w("")
+    w("At the first question (the peers' input box): the terminal's size set to 81x26 and back to 80x25, one "
+      "change at a time, each followed by 0.3 s of quiet (the second is a whole redraw at the size the storm "
+      "ends on); then a storm of 100 size changes, 81x26 and 80x25 in turn 1 ms apart, ending on 80x25, as a "
+      "window being dragged (the kernel sends each SIGWINCH): its bytes and CPU (schedstat) up to 0.3 s of quiet "
+      "after it, the time from its last change to its last byte, and whether the screen then shows the question "
+      "(read back through libvterm).")
+    w("")
+    storm_cols = [n for n in cols if any(pick(r.get(n), "storm") for r in rounds)]
+
+    def right(n):
+        v = runs.vals(n, "storm", "right")
+        return f"{sum(1 for x in v if x)} of {len(good(v))} runs" if good(v) else "not checked"
+
+    rows = [("one change, to 81x26: bytes", *[cell(runs.vals(n, "storm", "one_bytes"), 0) for n in storm_cols]),
+            ("one change back, to 80x25 (a full redraw): bytes",
+             *[cell(runs.vals(n, "storm", "redraw_bytes"), 0) for n in storm_cols]),
+            ("storm of 100: bytes", *[cell(runs.vals(n, "storm", "storm_bytes"), 0) for n in storm_cols]),
+            ("storm of 100: in full redraws",
+             *[cell(runs.vals(n, lambda r: r["storm"]["storm_bytes"] / r["storm"]["redraw_bytes"]), 1)
+               for n in storm_cols]),
+            ("storm of 100: CPU (ms)", *[cell(runs.vals(n, "storm", "storm_cpu_ms"), 2) for n in storm_cols]),
+            ("storm of 100: last byte after the last change (ms)",
+             *[cell(runs.vals(n, "storm", "settle_ms"), 1) for n in storm_cols]),
+            ("storm of 100: the screen right afterwards", *[right(n) for n in storm_cols])]
+    w(table(["figure", *storm_cols], rows))
+    w("")
+    still = [n for n in storm_cols if med(runs.vals(n, "storm", "redraw_bytes")) == 0]
+    if still:
+        w(", ".join(still) + " sent nothing after the first change, neither for the change back nor for the storm: "
+          "the screen stays as drawn for 81x26.")
+        w("")
+
     # ---- Memory ----
     w("## Memory")
     w("")
     w("Peak resident memory (VmHWM of /proc/PID/status). pay's session is the whole of the above: the splash, the "
       "title, the typing at the first question, then ten passes of the three questions, the pause, the report and "
       "the continue prompt (the peak is read at the tenth continue prompt; the stack of saved windows is full "
-      "after the eighth report). The anchor draws only its three screens and takes the paste; the peers show "
+      "after the eighth report). ncurses goes through the same session, drawing pay's pages; the peers show "
       "their input box and take the keys: their figures are those of much less work.")
     w("")
     rows = [("pay, after one pass", cell(runs.vals("pay", "hwm_one_pass_kb"), 0), ""),
@@ -547,10 +672,10 @@ def report(build, pay, rounds_n, idle_s):
              f"{sum(1 for v in runs.vals('pay', 'passes') if v == 10)} of {len(rounds)} runs reached the tenth "
              "continue prompt" if all(runs.vals("pay", "passes_checked")) else "the screens were not read back")]
     for n in cols[1:]:
-        rows.append((n, cell(runs.vals(n, "hwm_kb"), 0), "three screens and the paste" if n == "ncursesw"
+        rows.append((n, cell(runs.vals(n, "hwm_kb"), 0), "the same session, pay's pages drawn" if n == "ncurses"
                      else "its input box and the keys"))
-    if have_anchor:
-        rows.append(("pay / ncursesw, within each run", cell(mem_ratio, 2, "x"), "goal: at most 1.10x"))
+    if have_curses:
+        rows.append(("pay / ncurses, within each run", cell(mem_ratio, 2, "x"), "goal: at most 1.10x"))
     w(table(["peak memory (KB)", "figure", ""], rows))
     w("")
 
@@ -564,7 +689,7 @@ def report(build, pay, rounds_n, idle_s):
       f"own start-up is its time less the floor's in the same turn (below zero: within the noise), and the goal "
       f"is judged on that.")
     w("")
-    up_cols = [c for c in ("pay", "ncursesw", "floor") if c in up]
+    up_cols = [c for c in ("pay", "ncurses", "floor") if c in up]
     rows = [("launch to first byte (ms)", *[cell(up[c][0], 2) for c in up_cols]),
             ("launch to the whole first frame (ms)", *[cell(up[c][1], 2) for c in up_cols]),
             ("first byte, less the floor (ms)", *[cell(less_floor(c, 0), 2) if c != "floor" else "" for c in up_cols]),
@@ -630,6 +755,21 @@ def report(build, pay, rounds_n, idle_s):
       "screen), but every update pays it again.")
     w("")
     return "\n".join(out)
+
+
+def screens_figures(runs, helpers):
+    """The ten-pass session's pages: their labels, pay's bytes without and with the repeat, and the
+    median over the runs of ncurses' bytes (None where no run has the page); None without pay's."""
+    pp = helpers.get("pay_pages")
+    if not pp:
+        return None
+    labels = ["the splash"] + [label for _, label in tb.ten_pass_steps()] + tb.TIMED
+    got = [r for r in runs.vals("ncurses", "screens") if r and len(r) == len(labels)]
+    nc = [med([r[i] for r in got]) for i in range(len(labels))] if got else [None] * len(labels)
+    if len(pp["rep_off"]) != len(labels):
+        return None
+    return {"labels": labels, "off": pp["rep_off"], "on": pp["rep_on"],
+            "ncurses": [None if v is None else int(round(v)) for v in nc]}
 
 
 def calls_seen(runs, prog, kind):

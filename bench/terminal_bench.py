@@ -6,15 +6,26 @@ run, and types the single keys to all of them in turn, key by key, so that whate
 does lands on all of them alike; the report takes figures over several runs and compares programs
 within a run.
 
+The ncurses peer is bench/curses_pages.cpp: it draws, with ncursesw, the pages of a scripted session of
+the program itself (written by bench/pay_pages.cpp from the very keys the harness types), a page for
+each key, so that every figure of it is that of ncurses drawing the program's own screens.
+
 What a session measures, through /proc (nanoseconds of CPU from /proc/PID/task/*/schedstat, context
 switches from /proc/PID/task/*/status, VmHWM) and strace:
   - the bytes of each screen, counted as the shared harness counts them (up to 0.3 s of quiet);
   - idle: CPU, wakeups (context switches) and system calls per second while the program waits;
   - a resize that leaves the size as it was (the same winsize set again, and a SIGWINCH): bytes sent;
+  - one real size change and back, then a storm of 100 (80x25 and 81x26 in turn, 1 ms apart, ending
+    on 80x25): bytes, CPU, the time to settle, and whether the screen is right afterwards;
   - a paste of 4,000 keys into the field: CPU per key, keys per second, and whether a key was lost,
     told from the field on the final screen (read back through libvterm by bench/screen_text.c);
   - 500 keys typed one by one: CPU per key, key-to-echo latency (bytes echoed, keys never echoed);
   - peak memory.
+And once per run, the ncurses peer through a ten-pass session of the program's screens (with a field's
+error message and the closing): the bytes of each page, told apart by the marks it writes.
+
+The harness answers the program's questions as an xterm would (XTVERSION, DA2 and DA1), so that its
+start-up waits for nothing.
 
 Usage: bench/terminal_bench.py [--pay PATH] [--idle S]   (one run, printed as JSON)
 """
@@ -23,6 +34,14 @@ import collections, fcntl, json, os, re, select, shutil, signal, struct, subproc
 ROWS, COLS = 25, 80
 TERM = "xterm-256color"
 STRACE = shutil.which("strace")
+
+# What curses_pages writes after each page it draws: a device control string that terminals ignore.
+MARK = b"\x1bPpage\x1b\\"
+
+# The answers of an xterm (patch 379) to XTVERSION (CSI > q), DA2 (CSI > c) and DA1 (CSI c).
+ANSWERS = [(re.compile(rb"\x1b\[>0?q"), b"\x1bP>|XTerm(379)\x1b\\"),
+           (re.compile(rb"\x1b\[>0?c"), b"\x1b[>41;379;0c"),
+           (re.compile(rb"\x1b\[0?c"), b"\x1b[?62;22c")]
 
 # The paste: "1234", then digit-BackSpace pairs. A lost digit lets its BackSpace eat the 4, a lost
 # BackSpace leaves its digit: either way the field no longer reads 1234 alone.
@@ -37,6 +56,42 @@ def pairs(n):
 PASTE = b"1234" + pairs(1998)          # 4,000 keys
 SINGLES = [bytes([k]) for k in pairs(250)]   # 500 keys
 assert len(PASTE) == 4000 and len(SINGLES) == 500
+
+# The keys of one pass of the questions, and of the session that measures the keys: the splash and the
+# title, nine digits typed and taken back, the paste, the single keys, the field emptied, ten passes.
+PASS = [b"1", b"\r", b"1", b"0", b"\r", b"4", b"5", b"\r", b" ", b" "]
+FIRST_KEYS = [b"x", b"x"]
+DIGITS = [bytes([d]) for d in b"123456789"]
+PASSES = 10
+
+
+def key_session_keys():
+    keys = FIRST_KEYS + DIGITS + [BS] * 9 + [PASTE] + SINGLES + [BS] * 4
+    for n in range(PASSES):
+        keys += ([b"y"] if n else []) + PASS
+    return b"".join(keys)
+
+
+# The ten-pass session of the screens, each key with the page it brings ("" for typing in a field):
+# the first pass with a field's error message, the last answer No and the closing's two pages, which
+# come by time (1 s after the key and 5 s after that).
+def ten_pass_steps():
+    steps = [(b"x", "the title"), (b"x", "the pay-period question")]
+    steps += [(k, "") for k in (b"7", BS, b"-", b"1")]
+    steps += [(b"\r", "a field's error message"), (b"x", "the field again, after the message")]
+    steps += [(k, "") for k in (BS, BS, b"1")]
+    for n in range(PASSES):
+        if n:
+            steps += [(b"y", "the pay-period question, again"), (b"1", "")]
+        steps += [(b"\r", "the hourly-rate question"), (b"1", ""), (b"0", ""), (b"\r", "the hours question"),
+                  (b"4", ""), (b"5", ""), (b"\r", "the space-bar pause"), (b" ", "the report"),
+                  (b" ", "the continue prompt")]
+    steps.append((b"n", "the closing"))
+    return steps
+
+
+TIMED = ["the closing's last line"]
+TIMES_MS = [1000, 5000]
 
 
 def now():
@@ -53,7 +108,7 @@ def env_for(term):
 class Session:
     """One program in a pseudo-terminal of its own; everything it sends is kept in `transcript`."""
 
-    def __init__(self, cmd, rows=ROWS, cols=COLS, term=TERM):
+    def __init__(self, cmd, rows=ROWS, cols=COLS, term=TERM, marked=False):
         master, slave = os.openpty()
         self.winsize = struct.pack("HHHH", rows, cols, 0, 0)
         fcntl.ioctl(slave, termios.TIOCSWINSZ, self.winsize)
@@ -77,6 +132,10 @@ class Session:
         self.transcript = bytearray()
         self.last_out = None     # when the latest byte came
         self.status = None
+        self.marked = marked     # the program writes MARK after each page: kept out of the transcript
+        self.marks = []          # where each mark came: its offset in the transcript
+        self._held = b""         # the end of a read that may begin a mark
+        self._asked = b""        # the end of the output so far, for questions cut between reads
 
     # ---- Output ----
 
@@ -97,8 +156,51 @@ class Session:
             return b""
         except OSError:
             return None
+        self._answer(chunk)
+        chunk = self._unmark(chunk)
+        if chunk:
+            self.last_out = now()
         self.transcript += chunk
         return chunk
+
+    def _answer(self, chunk):
+        """Answers the terminal questions in CHUNK as the terminal would, in their order."""
+        seen = self._asked + chunk
+        found = sorted((m.start(), reply) for pat, reply in ANSWERS for m in pat.finditer(seen)
+                       if m.end() > len(self._asked))
+        for _, reply in found:
+            os.write(self.fd, reply)
+        self._asked = seen[-8:]
+
+    def _unmark(self, chunk):
+        """CHUNK without the marks, each noted where it stood."""
+        if not self.marked:
+            return chunk
+        data, out = self._held + chunk, bytearray()
+        self._held = b""
+        while True:
+            i = data.find(MARK)
+            if i < 0:
+                break
+            out += data[:i]
+            self.marks.append(len(self.transcript) + len(out))
+            data = data[i + len(MARK):]
+        for k in range(min(len(MARK) - 1, len(data)), 0, -1):
+            if MARK.startswith(data[-k:]):
+                self._held, data = data[-k:], data[:-k]
+                break
+        return bytes(out + data)
+
+    def until_marks(self, n, limit=10.0):
+        """Reads until N marks in all have come; False if they did not within LIMIT seconds."""
+        end = now() + limit
+        while len(self.marks) < n and now() < end:
+            r, _, _ = select.select([self.fd], [], [], 0.1)
+            if r and self._read() is None:
+                break
+            if not r and not self.alive():
+                break
+        return len(self.marks) >= n
 
     def wait_quiet(self, quiet, limit=10.0, need_output=True):
         """Output until none has come for QUIET seconds (after some came, when NEED_OUTPUT);
@@ -114,7 +216,6 @@ class Session:
             if chunk is None:
                 break
             if chunk:
-                self.last_out = now()
                 first = first or self.last_out
             got += chunk
         return bytes(got), first
@@ -254,6 +355,33 @@ class Session:
         os.kill(self.pid, signal.SIGWINCH)
         return self.drain_for(0.5)
 
+    def resize_to(self, rows, cols, quiet=0.3):
+        """The terminal's size set (the kernel sends the SIGWINCH): the bytes until QUIET seconds pass
+        without output."""
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        return len(self.wait_quiet(quiet, 5.0, need_output=False)[0])
+
+    def storm(self, helper, shows, changes=100, gap=0.001):
+        """One size change to a row and a column more and one back, then CHANGES of them in turn, GAP
+        seconds apart and ending on the first size, as a window dragged about: the bytes and CPU of the
+        storm up to 0.3 s of quiet after it, the time from its last change to its last byte, and
+        whether the screen then shows SHOWS."""
+        self.drain_for(0.05)
+        r = {"one_bytes": self.resize_to(ROWS + 1, COLS + 1), "redraw_bytes": self.resize_to(ROWS, COLS)}
+        (c0, _), n0 = self.sched(), len(self.transcript)
+        for i in range(changes):
+            big = i % 2 == 0
+            fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS + big, COLS + big, 0, 0))
+            self.drain_for(gap)
+        t_last = now()
+        self.wait_quiet(0.3, 10.0, need_output=False)
+        c1, _ = self.sched()
+        r["storm_bytes"] = len(self.transcript) - n0
+        r["storm_cpu_ms"] = (c1 - c0) / 1e6
+        r["settle_ms"] = max(0.0, (self.last_out - t_last) * 1000) if self.last_out and self.last_out > t_last else 0.0
+        r["right"] = contains(self.screen(helper), shows)
+        return r
+
     def paste(self, keys, settle=0.3, limit=60.0):
         """KEYS written at once, as fast as the terminal takes them. CPU per key over the whole
         paste; keys per second up to the later of the last key read and the last byte sent."""
@@ -335,51 +463,34 @@ class Typist:
         pass
 
 
-class FreshTypist:
-    """Types single keys PER at a time into fresh sessions, each opened by START at its field:
-    for a program that echoes only its first few keys."""
-
-    def __init__(self, start, keys, per):
-        self.start, self.keys, self.per, self.session, self.typed = start, keys, per, None, 0
-        self.first_bytes = []   # the echo of each key into the first session
-
-    def press(self, i):
-        if self.session is None or self.typed == self.per:
-            self.close()
-            self.session, self.typed = self.start(), 0
-        self.typed += 1
-        got = self.session.press(self.keys[i])
-        if i < self.per:
-            self.first_bytes.append(got[1])
-        return got
-
-    def close(self):
-        if self.session:
-            self.session.close()
-            self.session = None
-
-
 # A session is a generator: it measures up to its field, yields a typist there, and, once the single
 # keys are typed, goes on to its end and returns its figures.
 
-def pay_session(cmd, idle, strace_idle, helper, passes=10):
-    """pay from its splash through ten passes of the questions and reports."""
+def pay_session(cmd, idle, strace_idle, helper, idle_at=("splash", "title", "prompt", "pause", "continue")):
+    """From the splash through ten passes of the questions and reports, typing key_session_keys():
+    pay, or the ncurses peer drawing pay's pages of the same keys; idle where IDLE_AT says."""
     s = Session(cmd)
     r = {"idle": {}}
+
+    def rest(where):
+        if where in idle_at:
+            r["idle"][where] = s.idle(idle, strace_idle)
+
     try:
         splash, first = s.wait_quiet(0.3, 5.0)
         r["first_byte_ms"] = (first - s.t_start) * 1000 if first else None
         r["splash_bytes"] = len(splash)
-        r["idle"]["splash"] = s.idle(idle, strace_idle)
-        r["title_bytes"] = len(s.key(b"x", 0.3))
-        r["idle"]["title"] = s.idle(idle, strace_idle)
-        r["question_bytes"] = len(s.key(b"x", 0.3))
+        rest("splash")
+        r["title_bytes"] = len(s.key(FIRST_KEYS[0], 0.3))
+        rest("title")
+        r["question_bytes"] = len(s.key(FIRST_KEYS[1], 0.3))
         # Nine digits into the empty field, one by one, as the harness types them; then taken back.
-        r["digit_bytes"] = [len(s.key(bytes([d]), 0.05)) for d in b"123456789"]
+        r["digit_bytes"] = [len(s.key(d, 0.05)) for d in DIGITS]
         for _ in range(9):
             s.key(BS)
-        r["idle"]["prompt"] = s.idle(idle, strace_idle)
+        rest("prompt")
         r["resize_bytes"] = s.resize_same()
+        r["storm"] = s.storm(helper, QUESTION)
         r["paste"] = s.paste(PASTE)
         r["paste"]["kept"] = shows(s.screen(helper), "1234")
         s.drain_for(0.05)
@@ -388,22 +499,21 @@ def pay_session(cmd, idle, strace_idle, helper, passes=10):
         for _ in range(4):
             s.key(BS)
         done = 0
-        for n in range(passes):
+        for n in range(PASSES):
             if n:
                 s.key(b"y")
-            s.key(b"1\r")
-            s.key(b"10\r")
-            s.key(b"45\r")
+            for k in PASS[:-2]:
+                s.key(k)
             if n == 0:
-                r["idle"]["pause"] = s.idle(idle, strace_idle)
-            s.key(b" ")
+                rest("pause")
+            s.key(PASS[-2])
             if contains(s.screen(helper), "total earnings") is False:
                 break
-            s.key(b" ")
+            s.key(PASS[-1])
             if contains(s.screen(helper), "Continue") is False:
                 break
             if n == 0:
-                r["idle"]["continue"] = s.idle(idle, strace_idle)
+                rest("continue")
                 r["hwm_one_pass_kb"] = s.hwm_kb()
             done += 1
         r["passes"] = done
@@ -414,40 +524,25 @@ def pay_session(cmd, idle, strace_idle, helper, passes=10):
     return r
 
 
-def anchor_session(cmd, idle, strace_idle, helper, per_session=11):
-    """The ncursesw anchor: its three screens, idle at its field, the paste. It echoes only the
-    first eleven digits and nothing else, so the single keys are digits typed eleven at a time
-    into fresh sessions of it (each taken from its splash to its field first)."""
-    s = Session(cmd)
-    r = {"idle": {}}
+def screens_session(cmd):
+    """The ncurses peer through the ten-pass session of the screens (ten_pass_steps()): the bytes of
+    each page, from the start to the closing's last line."""
+    s = Session(cmd, marked=True)
     try:
-        splash, first = s.wait_quiet(0.3, 5.0)
-        r["first_byte_ms"] = (first - s.t_start) * 1000 if first else None
-        r["splash_bytes"] = len(splash)
-        r["title_bytes"] = len(s.key(b"x", 0.3))
-        r["question_bytes"] = len(s.key(b"x", 0.3))
-        r["idle"]["prompt"] = s.idle(idle, strace_idle)
-        r["resize_bytes"] = s.resize_same()
-        r["paste"] = s.paste(PASTE)
-        r["paste"]["kept"] = shows(s.screen(helper), bytes(c for c in PASTE if 48 <= c <= 57)[:11].decode())
-        r["hwm_kb"] = s.hwm_kb()
+        steps = ten_pass_steps()
+        want = 1 + len(steps) + len(TIMED)
+        if not s.until_marks(1, 5.0):
+            raise RuntimeError("no first page")
+        for i, (k, _) in enumerate(steps):
+            s.send(k)
+            if not s.until_marks(i + 2, 5.0):
+                raise RuntimeError(f"no page after key {i + 1}")
+        if not s.until_marks(want, 5.0):
+            raise RuntimeError("the closing's pages did not come")
+        ends = s.marks[:want]
+        return [b - a for a, b in zip([0] + ends[:-1], ends)]
     finally:
         s.close()
-
-    def fresh():
-        f = Session(cmd)
-        f.wait_quiet(0.02, 5.0)
-        f.key(b"x", 0.02)
-        f.key(b"x", 0.02)
-        return f
-
-    t = FreshTypist(fresh, [bytes([48 + (i + 1) % 10]) for i in range(len(SINGLES))], per_session)
-    try:
-        yield t
-    finally:
-        t.close()
-    r["digit_bytes"] = t.first_bytes[:9]   # its first nine digits into the empty field
-    return r
 
 
 def peer_session(cmd, idle, strace_idle, helper):
@@ -460,6 +555,7 @@ def peer_session(cmd, idle, strace_idle, helper):
         r["screen_bytes"] = len(screen)
         r["idle"]["prompt"] = s.idle(idle, strace_idle)
         r["resize_bytes"] = s.resize_same()
+        r["storm"] = s.storm(helper, QUESTION)
         r["paste"] = s.paste(PASTE)
         r["paste"]["kept"] = shows(s.screen(helper), "1234")
         s.drain_for(0.05)
@@ -490,11 +586,12 @@ PEERS = {
 }
 
 
-def programs(pay, anchor, busy):
-    """(name, function) of every program there is to measure; what is missing is left out."""
+def programs(pay, curses, busy):
+    """(name, function) of every program there is to measure; what is missing is left out. CURSES is
+    the ncurses peer's command, drawing the pages of key_session_keys()."""
     out = [("pay", lambda i, st, h: pay_session([pay], i, st, h))]
-    if anchor:
-        out.append(("ncursesw", lambda i, st, h: anchor_session([anchor], i, st, h)))
+    if curses:
+        out.append(("ncurses", lambda i, st, h: pay_session(curses, i, st, h, idle_at=("prompt",))))
     for name, cmd in PEERS.items():
         if shutil.which(cmd[0]):
             out.append((name, lambda i, st, h, cmd=cmd: peer_session(cmd, i, st, h)))
@@ -573,9 +670,12 @@ def main():
         if args[0] == "--pay": pay = os.path.abspath(args[1]); args = args[2:]
         elif args[0] == "--idle": idle = float(args[1]); args = args[2:]
         else: sys.exit(__doc__)
-    helpers = report.build_helpers()
-    progs = programs(pay, helpers["anchor"], None)
+    helpers = report.build_helpers(os.path.join(report.ROOT, "build"))
+    progs = programs(pay, helpers["curses"], None)
     got = round_of(progs, 0, idle, idle, helpers["screen_text"], lambda *a: print(*a, file=sys.stderr))
+    if helpers["curses_screens"]:
+        got["ncurses"]["screens"] = screens_session(helpers["curses_screens"])
+    got["pay_pages"] = helpers["pay_pages"]
     for r in got.values():   # the single keys, shortened to their medians and totals
         k = r.get("singles")
         if k:

@@ -197,30 +197,51 @@ void EXPECT_CURSOR(const TERMINAL& T, int COL, int ROW, uint8_t START, uint8_t E
   EXPECT_EQ(K.SHAPE, END - START >= 2 ? vterm_screen::BLOCK : vterm_screen::UNDERLINE);
 }
 
-// The places of the repeats (CSI n b) in OUT.
-std::vector<size_t> REPEATS(const std::string& OUT) {
+// The places of the sequences CSI n FINAL (n digits, maybe none) in OUT.
+std::vector<size_t> FINDS(const std::string& OUT, char FINAL) {
   std::vector<size_t> AT;
   for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
     size_t J = I + 2;
     while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
-    if (J < OUT.size() && OUT[J] == 'b') AT.push_back(I);
+    if (J < OUT.size() && OUT[J] == FINAL) AT.push_back(I);
   }
   return AT;
 }
 
+// The places of the repeats (CSI n b) in OUT.
+std::vector<size_t> REPEATS(const std::string& OUT) { return FINDS(OUT, 'b'); }
+
 // Feeds OUT to the terminal. A terminal of these abilities could take it:
-// no repeat where it has none, and where erasing does not fill with the
-// current background (libvterm's does), no erase while a background is
-// set, so that no blank relies on it for its colour.
+// no repeat, erase-characters or line insert and delete where it has none,
+// and where erasing does not fill with the current background (libvterm's
+// does), no erase while a background is set, so that no blank relies on it
+// for its colour.
 void FEED_AS(TERMINAL& T, const std::string& OUT, const CAPS& C) {
   if (!C.REP) {
     EXPECT_TRUE(REPEATS(OUT).empty()) << "repeat sent to a terminal that has none";
+  }
+  if (!C.ECH) {
+    EXPECT_TRUE(FINDS(OUT, 'X').empty()) << "erase-characters sent to a terminal that has none";
+  }
+  if (!C.INSERT_LINES) {
+    EXPECT_TRUE(FINDS(OUT, 'L').empty() && FINDS(OUT, 'M').empty()) << "a line inserted or deleted on a terminal that cannot";
   }
   size_t FROM = 0;
   for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
     size_t J = I + 2;
     while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
-    if (J >= OUT.size() || (OUT[J] != 'K' && OUT[J] != 'J')) continue;
+    if (J >= OUT.size()) continue;
+    if (!C.BCE && (OUT[J] == 'L' || OUT[J] == 'M')) {
+      // The lines come in the default colours, whatever the rendition
+      // (libvterm gives them its background).
+      FEED(T, OUT.substr(FROM, I - FROM));
+      const int BG = vterm_screen::PEN(T).BG;
+      FEED(T, "\x1b[49m" + OUT.substr(I, J + 1 - I));
+      if (BG >= 0) FEED(T, "\x1b[48;5;" + std::to_string(BG) + "m");
+      FROM = J + 1;
+      continue;
+    }
+    if (OUT[J] != 'K' && OUT[J] != 'J' && OUT[J] != 'X') continue;
     FEED(T, OUT.substr(FROM, I - FROM));
     FROM = I;
     if (!C.BCE) {
@@ -268,6 +289,34 @@ CAPS MONOCHROME() {
 
 const CAPS KINDS[] = {CAPS{}, XTERM_8(), TMUX(), LATIN_VT100(), MONOCHROME()};
 
+CAPS SIZED(int WIDTH, int HEIGHT, bool REP = true) {
+  CAPS C;
+  C.WIDTH = WIDTH;
+  C.HEIGHT = HEIGHT;
+  C.REP = REP;
+  return C;
+}
+
+CAPS NO_REP() { return SIZED(80, 25, false); }
+
+CAPS WITHOUT_LINES_OR_ECH() {
+  CAPS C = NO_REP();
+  C.ECH = C.INSERT_LINES = false;
+  return C;
+}
+
+// Beyond the page, a larger terminal keeps its own colours.
+void EXPECT_ROUND_PLAIN(const TERMINAL& T) {
+  int BAD = 0;
+  for (int R = 0; R < vterm_screen::HEIGHT(T) && BAD < 3; ++R)
+    for (int CC = R < 25 ? 80 : 0; CC < vterm_screen::WIDTH(T) && BAD < 3; ++CC) {
+      const vterm_screen::CELL S = AT(T, R, CC);
+      if (S.GLYPH != " " || S.BG != -1 || S.REV)
+        ADD_FAILURE() << "cell " << CC + 1 << "," << R + 1 << " beyond the page shows '" << S.GLYPH << "' bg " << S.BG
+                      << (++BAD, "");
+    }
+}
+
 TEST(TermOutput, ScreensAreShownExactly) {
   for (const CAPS& C : KINDS) {
     SHOWN S;
@@ -302,6 +351,131 @@ TEST(TermOutput, RandomChangesAreShownExactly) {
       EXPECT_SHOWS(T, P, C);
       EXPECT_CURSOR(T, COL, ROW, SHAPE[0], SHAPE[1]);
       if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Pages whose rows move a few rows up or down between updates, with new
+// rows where they leave room and a few cells changed besides, on terminals
+// of every kind and size: the terminal shows each page exactly, also when
+// the next update trusts what the moved rows show.
+TEST(TermOutput, RowsThatMoveAreShownExactly) {
+  std::mt19937 RNG(5);
+  const uint8_t ATTRS[] = {0x1F, 0x07, 0x00, 0x70, 0x4E, 0x1F, 0x31};
+  const auto ROW_OF = [&](PAGE& P, int R) {
+    const uint8_t A = ATTRS[RNG() % 7];
+    WRITE(P, 1, R + 1, A, std::string(80, ' '));
+    if (RNG() % 3 == 0) return;   // a blank row
+    const int FROM = int(RNG() % 40), LEN = int(RNG() % 40);
+    std::string TEXT;
+    for (int I = 0; I < LEN; ++I) TEXT += RNG() % 4 ? char('a' + RNG() % 26) : '\xCD';
+    WRITE(P, FROM + 1, R + 1, ATTRS[RNG() % 7], TEXT);
+  };
+  const CAPS SIZES[] = {SIZED(100, 25), SIZED(80, 30), SIZED(100, 30, false), NO_REP(), WITHOUT_LINES_OR_ECH()};
+  std::vector<CAPS> ALL(std::begin(KINDS), std::end(KINDS));
+  ALL.insert(ALL.end(), std::begin(SIZES), std::end(SIZES));
+  for (const CAPS& C : ALL) {
+    SCOPED_TRACE(std::to_string(C.WIDTH) + "x" + std::to_string(C.HEIGHT) + " colours " + std::to_string(C.COLOURS) +
+                 (C.BCE ? "" : " no bce") + (C.INSERT_LINES ? "" : " no insert line"));
+    SHOWN S;
+    TERMINAL T(C.WIDTH, C.HEIGHT);
+    PAGE P = BLANK_PAGE(0x1F);
+    for (int R = 0; R < 25; ++R) ROW_OF(P, R);
+    int MOVED = 0;
+    for (int STEP = 0; STEP < 150; ++STEP) {
+      const int TOP = int(RNG() % 24), BOTTOM = TOP + 1 + int(RNG() % unsigned(24 - TOP));
+      const int BY = (1 + int(RNG() % unsigned(std::min(4, BOTTOM - TOP)))) * (RNG() % 2 ? 1 : -1);
+      PAGE NEXT = P;
+      for (int R = TOP; R <= BOTTOM; ++R) {
+        const int FROM = R - BY;
+        if (FROM >= TOP && FROM <= BOTTOM)
+          std::memcpy(NEXT.B + R * 160, P.B + FROM * 160, 160);
+        else
+          ROW_OF(NEXT, R);
+      }
+      for (int K = int(RNG() % 6); K > 0; --K) NEXT.B[(RNG() % 2000) * 2] = uint8_t('A' + RNG() % 26);
+      P = NEXT;
+      const std::string OUT = RENDER(P, C, S, int(RNG() % 80), int(RNG() % 25));
+      MOVED += !FINDS(OUT, 'L').empty() || !FINDS(OUT, 'M').empty();
+      FEED_AS(T, OUT, C);
+      EXPECT_SHOWS(T, P, C);
+      if (C.WIDTH > 80 || C.HEIGHT > 25) EXPECT_ROUND_PLAIN(T);
+      if (::testing::Test::HasFailure()) return;
+    }
+    if (C.INSERT_LINES) {
+      EXPECT_GT(MOVED, 30) << "rows moved by inserting or deleting lines";
+    }
+  }
+}
+
+// The field's box one row lower under a second question line (the hours
+// question after the rate question): a line inserted above the box moves it,
+// so that the box is not written again, on a terminal of the page's size and
+// on a taller or wider one (where the rows and columns beyond the page must
+// stay as they are), also where a program before narrowed the rows that
+// scroll.
+TEST(TermOutput, AnInsertedLineMovesTheBox) {
+  PAGE RATE = QUESTION("10");
+  WRITE(RATE, 1, 12, 0x1F, std::string(80, ' '));
+  CENTRE(RATE, 12, 0x1F, "What is your Hourly Pay Rate? ");
+  PAGE HOURS = BLANK_PAGE(0x1F);
+  std::memcpy(HOURS.B + 14 * 160, RATE.B + 13 * 160, 3 * 160);
+  CENTRE(HOURS, 12, 0x1F, "How many hours did you work? ");
+  CENTRE(HOURS, 13, 0x1F, "(total hours if paid every 2 weeks)");
+  WRITE(HOURS, 34, 16, 0x70, std::string(11, '\xFA'));
+  for (const CAPS& C : {NO_REP(), SIZED(80, 30, false), SIZED(100, 25, false)}) {
+    SCOPED_TRACE(std::to_string(C.WIDTH) + "x" + std::to_string(C.HEIGHT));
+    CAPS PLAIN = C;
+    PLAIN.INSERT_LINES = false;
+    SHOWN S, P;
+    TERMINAL T(C.WIDTH, C.HEIGHT);
+    FEED(T, "\x1b[3;12r");   // the rows that scroll, as a program before left them
+    FEED_AS(T, RENDER(RATE, C, S, 34, 14), C);
+    RENDER(RATE, PLAIN, P, 34, 14);
+    const std::string OUT = RENDER(HOURS, C, S, 33, 15);
+    FEED_AS(T, OUT, C);
+    EXPECT_SHOWS(T, HOURS, C);
+    EXPECT_CURSOR(T, 33, 15, 6, 7);
+    if (C.WIDTH > 80 || C.HEIGHT > 25) EXPECT_ROUND_PLAIN(T);
+    EXPECT_EQ(FINDS(OUT, 'L').size(), 1u) << OUT;
+    EXPECT_EQ(OUT.find("\u250C"), std::string::npos) << "the box written again";
+    EXPECT_LT(OUT.size() + 60, RENDER(HOURS, PLAIN, P, 33, 15).size());
+  }
+}
+
+// A run of blanks is erased (CSI n X) where erasing leaves the blank's look:
+// in the current background where the terminal erases in it, else only a
+// blank in the default colours (the monochrome page's plain blank).
+TEST(TermOutput, BlankRunsAreErasedWhereThatShowsThem) {
+  struct ERASE_CASE {
+    const char* LABEL;
+    CAPS C;
+    uint8_t ATTR;
+    bool ERASES;
+  };
+  const ERASE_CASE CASES[] = {
+      {"colour, erasing in the background", NO_REP(), 0x1F, true},
+      {"colour, with the repeat", CAPS{}, 0x1F, true},
+      {"colour, erasing in the default colours", TMUX(), 0x1F, false},
+      {"no erase-characters", WITHOUT_LINES_OR_ECH(), 0x1F, false},
+      {"monochrome, plain blank", MONOCHROME(), 0x07, true},
+      {"monochrome, reverse blank", MONOCHROME(), 0x70, false},
+  };
+  for (const ERASE_CASE& K : CASES) {
+    SCOPED_TRACE(K.LABEL);
+    PAGE OLD = BLANK_PAGE(K.ATTR);
+    for (int R = 1; R <= 25; ++R) WRITE(OLD, 1, R, K.ATTR, std::string(80, 'x'));
+    PAGE NEW = OLD;
+    for (int R = 5; R <= 7; ++R) WRITE(NEW, 10, R, K.ATTR, std::string(30, ' '));
+    SHOWN S;
+    TERMINAL T(80, 25);
+    FEED_AS(T, RENDER(OLD, K.C, S), K.C);
+    const std::string OUT = RENDER(NEW, K.C, S);
+    FEED_AS(T, OUT, K.C);
+    EXPECT_SHOWS(T, NEW, K.C);
+    EXPECT_EQ(FINDS(OUT, 'X').size(), K.ERASES ? 3u : 0u) << OUT;
+    if (K.ERASES) {
+      EXPECT_LT(OUT.size(), 60u) << OUT;
     }
   }
 }

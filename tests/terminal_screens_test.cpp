@@ -1,15 +1,19 @@
 // The real program in a pseudo-terminal shows, screen by screen, exactly
 // what the same session shows on the scripted console: read back through
 // libvterm, every cell's glyph, colours and blink, and the cursor's place,
-// visibility and shape.
+// visibility and shape. The same for every page of a long session, drawn by
+// the renderer alone, with and without the repeat sequence, on a terminal
+// of the page's size and on a larger one.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/pay.h"
 #include "console/pc.h"
 #include "console/script/script.h"
 #include "console/terminal/term_glyphs.h"
+#include "console/terminal/term_output.h"
 #include "tests/pty_harness.h"
 
 namespace {
@@ -124,6 +128,80 @@ TEST(TerminalScreens, EachScreenReachesTheTerminalCellForCell) {
     pty_harness::SEND(R, S.KEYS);
   }
   pty_harness::STOP(R);
+}
+
+// The page after each key of ten passes (the first with a field's error
+// message) and the two of the closing, which come by time.
+std::vector<script::SCREEN> TEN_PASSES() {
+  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
+  script::RESET();
+  std::string KEYS = "xx7\b-1\rx\b\b1\r10\r45\r  ";
+  for (int PASS = 2; PASS <= 10; ++PASS) KEYS += "y1\r10\r45\r  ";
+  script::SNAPSHOT("splash");
+  for (char K : KEYS) {
+    script::TYPE(std::string(1, K));
+    script::SNAPSHOT(std::string(1, K));
+  }
+  script::TYPE("n");
+  script::SNAPSHOT_IN("closing", 1000);
+  script::SNAPSHOT_IN("closing, last line", 5000);
+  const script::RESULT R = script::RUN(PROGRAM, 200);
+  EXPECT_EQ(R.EXIT_CODE, 0);
+  EXPECT_EQ(R.SHOTS.size(), KEYS.size() + 3);
+  return R.SHOTS;
+}
+
+// Beyond the page, a larger terminal keeps its own colours.
+void EXPECT_BLANK_ROUND(const vterm_screen::TERMINAL& T) {
+  int BAD = 0;
+  for (int ROW = 0; ROW < vterm_screen::HEIGHT(T); ++ROW)
+    for (int COL = ROW < 25 ? 80 : 0; COL < vterm_screen::WIDTH(T); ++COL) {
+      const vterm_screen::CELL C = vterm_screen::AT(T, ROW, COL);
+      if ((C.GLYPH != " " || C.BG != -1) && ++BAD <= 3)
+        ADD_FAILURE() << "row " << ROW + 1 << ", column " << COL + 1 << " beyond the page shows " << DESCRIBE(C);
+    }
+}
+
+TEST(TerminalScreens, EveryPageOfTenPassesRendersCellForCell) {
+  const std::vector<script::SCREEN> PAGES = TEN_PASSES();
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  struct KIND {
+    bool REP;
+    int WIDTH, HEIGHT;
+  };
+  for (const KIND& K : {KIND{false, 80, 25}, KIND{true, 80, 25}, KIND{false, 100, 30}, KIND{true, 100, 30}}) {
+    SCOPED_TRACE(std::to_string(K.WIDTH) + "x" + std::to_string(K.HEIGHT) + (K.REP ? ", repeat" : ", no repeat"));
+    term_output::CAPS C;
+    C.COLOURS = 16;
+    C.REP = K.REP;
+    C.WIDTH = K.WIDTH;
+    C.HEIGHT = K.HEIGHT;
+    term_output::SHOWN S;
+    term_output::FORGET(S);
+    vterm_screen::TERMINAL T(K.WIDTH, K.HEIGHT);
+    std::string ALL;
+    for (size_t I = 0; I < PAGES.size(); ++I) {
+      SCOPED_TRACE("page " + std::to_string(I) + ", after " + PAGES[I].LABEL);
+      const script::SCREEN& P = PAGES[I];
+      const std::string OUT = term_output::RENDER(P.CELLS, P.CURSOR_COL - 1, P.CURSOR_ROW - 1, P.CURSOR_START,
+                                                  P.CURSOR_END, C, S);
+      vterm_screen::FEED(T, OUT);
+      ALL += OUT;
+      EXPECT_SAME_CELLS(T, P);
+      EXPECT_SAME_CURSOR(T, P);
+      if (K.WIDTH > 80) EXPECT_BLANK_ROUND(T);
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(vterm_screen::UNRECOGNISED(T), 0) << vterm_screen::UNRECOGNISED_TEXT(T);
+    // Whether the repeat was used at all: CSI, digits, b.
+    bool REPEATED = false;
+    for (size_t I = ALL.find("\x1b["); I != std::string::npos && !REPEATED; I = ALL.find("\x1b[", I + 1)) {
+      size_t J = I + 2;
+      while (J < ALL.size() && ALL[J] >= '0' && ALL[J] <= '9') ++J;
+      REPEATED = J > I + 2 && J < ALL.size() && ALL[J] == 'b';
+    }
+    EXPECT_EQ(REPEATED, K.REP);
+  }
 }
 
 }  // namespace

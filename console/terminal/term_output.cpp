@@ -1,5 +1,7 @@
 #include "console/terminal/term_output.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/terminal/term_glyphs.h"
@@ -170,22 +172,25 @@ void PICK(std::string& BEST, const std::string& CANDIDATE) {
   if (CANDIDATE.size() < BEST.size()) BEST = CANDIDATE;
 }
 
-// The shortest cursor motion from where the terminal's cursor is to R, C.
-std::string MOTION(const SHOWN& S, int R, int C) {
+// The shortest cursor motion from FROM_ROW, FROM_COL (-1: not known) to R, C.
+std::string MOTION(int FROM_ROW, int FROM_COL, int R, int C) {
   std::string BEST = CUP(R, C);
-  if (S.COL < 0 || S.ROW < 0) return BEST;
-  if (S.ROW == R) {
-    PICK(BEST, HORIZ(S.COL, C));
-    if (C < S.COL) PICK(BEST, "\r" + HORIZ(0, C));
+  if (FROM_COL < 0 || FROM_ROW < 0) return BEST;
+  if (FROM_ROW == R) {
+    PICK(BEST, HORIZ(FROM_COL, C));
+    if (C < FROM_COL) PICK(BEST, "\r" + HORIZ(0, C));
     PICK(BEST, "\x1b[" + std::to_string(C + 1) + "G");
     return BEST;
   }
-  const int DR = R - S.ROW;
+  const int DR = R - FROM_ROW;
   const std::string V = DR > 0 ? (DR <= 3 ? std::string(size_t(DR), '\n') : NUM_SEQ(DR, 'B')) : NUM_SEQ(-DR, 'A');
-  PICK(BEST, V + HORIZ(S.COL, C));
+  PICK(BEST, V + HORIZ(FROM_COL, C));
   PICK(BEST, "\r" + V + HORIZ(0, C));
   return BEST;
 }
+
+// ... from where the terminal's cursor is.
+std::string MOTION(const SHOWN& S, int R, int C) { return MOTION(S.ROW, S.COL, R, C); }
 
 struct FRAME {
   const uint8_t* PAGE;
@@ -267,6 +272,9 @@ int REPEAT(FRAME& F, int R, int C, int LIMIT) {
   int N = 0;
   for (int J = C + 1; J < LIMIT && F.NEW[R * COLS + J] == F.NEW[I]; ++J)
     if (F.S->CELLS[R * COLS + J] != F.NEW[I]) N = J - C;
+  // A repeat that leaves the cursor on the last column makes some emulators
+  // (libvterm 0.1) wrap the glyph written there next: it stops a cell sooner.
+  if (C + N == F.C->WIDTH - 2) --N;
   if (N < 1) return 0;
   char BUF[4];
   bool ACS;
@@ -287,8 +295,63 @@ bool ERASES_TO(const CAPS& C, uint16_t KEY) {
   return C.BCE;
 }
 
+// Bytes that bring the cursor from FROM to TO on row R over cells that stay
+// as they are: a motion, or the cells written again when that is shorter.
+int STEP_COST(const FRAME& F, int R, int FROM, int TO) {
+  if (FROM == TO) return 0;
+  if (FROM >= F.C->WIDTH) return int(CUP(R, TO).size());   // at the margin: where it is, is not known
+  const int MOVE = int(MOTION(R, FROM, R, TO).size());
+  const int REWRITE = FROM < TO ? REWRITE_COST(F, R, FROM, TO) : -1;
+  return REWRITE >= 0 && REWRITE < MOVE ? REWRITE : MOVE;
+}
+
+// At changed cell CC of row R, the cursor on it: a run of the same blank
+// erased with CSI n X (which leaves the cursor where it is) when that and the
+// motion on to the next change cost less than writing the blanks. Cells up to
+// END are the row's to write; the next change may also be the erased tail
+// from TAIL on. Returns how many cells after CC were erased.
+int ERASE_RUN(FRAME& F, int R, int CC, int END, int TAIL) {
+  const CAPS& C = *F.C;
+  SHOWN& S = *F.S;
+  const uint16_t* NEW = F.NEW + R * COLS;
+  uint16_t* OLD = S.CELLS + R * COLS;
+  const uint16_t KEY = NEW[CC];
+  if (!C.ECH || !ERASES_TO(C, KEY)) return 0;
+  int LAST = CC;
+  for (int J = CC + 1; J < END && NEW[J] == KEY; ++J)
+    if (OLD[J] != KEY) LAST = J;
+  const int N = LAST - CC + 1;
+  if (N < 2) return 0;
+  int NEXT = TAIL < COLS ? TAIL : -1;
+  for (int J = LAST + 1; J < END; ++J)
+    if (NEW[J] != OLD[J]) {
+      NEXT = J;
+      break;
+    }
+  const std::string SEQ = NUM_SEQ(N, 'X');
+  int ERASE_COST = int(SEQ.size()), WRITE_COST = N;
+  if (C.REP) WRITE_COST = std::min(N, 1 + int(NUM_SEQ(N - 1, 'b').size()));
+  if (NEXT >= 0) {
+    ERASE_COST += int(MOTION(R, CC, R, NEXT).size());
+    WRITE_COST += STEP_COST(F, R, LAST + 1, NEXT);
+  }
+  if (ERASE_COST >= WRITE_COST) return 0;
+  const int I = R * COLS + CC;
+  const REND W = WANTED(F.PAGE[I * 2 + 1], C);
+  if (!ACCEPTS(S, W, true)) SGR(S, FOR_BLANK(S, W), F.OUT);
+  F.OUT += SEQ;
+  for (int J = CC; J <= LAST; ++J) OLD[J] = KEY;
+  return N - 1;
+}
+
+// The rows that scroll set to the whole screen, which also homes the cursor.
+// Lines are inserted and deleted within them, and the cursor moved down line
+// by line, and a program before may have left them narrowed.
+const char WHOLE_SCREEN_SCROLLS[] = "\x1b[r";
+
 // Erases the display with the most common blank, when that is what most of
-// the page is; the cells then all show that blank.
+// the page is; the cells then all show that blank. The rows that scroll are
+// made the whole screen on the way, where lines are inserted and deleted.
 void CLEAR(FRAME& F) {
   const CAPS& C = *F.C;
   SHOWN& S = *F.S;
@@ -300,17 +363,19 @@ void CLEAR(FRAME& F) {
     if (COUNT[K] > COUNT[BEST]) BEST = K;
   const uint16_t KEY = uint16_t(' ' | BEST << 8);
   const bool EXACT = C.WIDTH == COLS && C.HEIGHT == ROWS;
-  if (EXACT && ERASES_TO(C, KEY)) {
+  if (EXACT && COUNT[BEST] > 0 && ERASES_TO(C, KEY)) {
     int I = 0;
     while (F.NEW[I] != KEY) ++I;
     const REND W = WANTED(F.PAGE[I * 2 + 1], C);
     SGR(S, FOR_BLANK(S, W), F.OUT);
-    F.OUT += "\x1b[H\x1b[J";
+    F.OUT += C.INSERT_LINES ? WHOLE_SCREEN_SCROLLS : "\x1b[H";
+    F.OUT += "\x1b[J";
     for (uint16_t& K : S.CELLS) K = KEY;
   } else {
     // A larger terminal is cleared in its own colours round the page.
     SGR(S, REND{-1, -1, false, false, false, false, false}, F.OUT);
     F.OUT += "\x1b[H\x1b[J";
+    if (C.INSERT_LINES) F.OUT += WHOLE_SCREEN_SCROLLS;
     const uint16_t PLAIN = MONO_MODE(C) ? uint16_t(' ') : UNKNOWN;
     for (uint16_t& K : S.CELLS) K = PLAIN;
   }
@@ -347,6 +412,11 @@ void ROW_UPDATE(FRAME& F, int R) {
       continue;
     }
     GO(F, R, CC);
+    const int ERASED = ERASE_RUN(F, R, CC, END, TAIL);
+    if (ERASED > 0) {
+      CC += ERASED;
+      continue;
+    }
     PUT(F, R * COLS + CC);
     CC += REPEAT(F, R, CC, END);
   }
@@ -397,8 +467,6 @@ void FORGET(SHOWN& S) { S = SHOWN{}; }
 
 namespace {
 
-// One way to bring the terminal to the page: changed cells only, or, when
-// most of the page changed (or CLEAR_FIRST asks it), an erase first.
 // What the look of a cell depends on, beyond the cell: the colours the
 // terminal has and whether the page is a monochrome adapter's.
 int LOOK_OF(const CAPS& C) { return C.COLOURS * 2 + (C.MONO ? 1 : 0); }
@@ -415,12 +483,197 @@ int FIND_DIRTY(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, bool* DIRTY) 
   return N;
 }
 
+// ---- Rows moved with insert and delete line ----------------------------------------
+//
+// A new screen often has rows the terminal already shows a few rows higher
+// or lower (a second question line moves the field's box down one row).
+// Deleting lines above them and inserting lines below (or the other way
+// round) moves them at the cost of a few bytes. Both are done at the
+// terminal's own rows with nothing left set: deleting E lines at the foot of
+// the rows that move, then inserting E at their head, moves them down E rows
+// and leaves every row below them where it was (the rows pulled up are
+// pushed back); the other order moves them up. When the rows that move reach
+// the foot of a terminal of exactly the page's height, one of the two does.
+
+struct SHIFT {
+  int TOP = 0, BOTTOM = 0;   // the rows that take part, from 0
+  int BY = 0;                // rows they move down (up when below 0); 0: none
+};
+
+// The blank that inserted and deleted lines leave: the current background
+// where erasing fills with it (and only then: the current rendition's
+// reverse or underline is left out of it by some terminals and not by
+// others), else the terminal's default colours, which no cell of a colour
+// page has.
+uint16_t FILL_KEY(const CAPS& C, const SHOWN& S) {
+  const bool PLAIN = S.ATTR_KNOWN && !S.UL && !S.REV;
+  if (MONO_MODE(C)) return !C.BCE || (PLAIN && S.BG < 0) ? uint16_t(' ') : UNKNOWN;
+  if (!C.BCE || !PLAIN || S.BG < 0 || C.WIDTH != COLS) return UNKNOWN;
+  return uint16_t(' ' | S.BG << 12);
+}
+
+// Moves the rows of what the terminal shows as H does, the rows left empty
+// holding FILL.
+void MOVE_ROWS(SHOWN& S, const SHIFT& H, uint16_t FILL) {
+  uint16_t* CELLS = S.CELLS;
+  const size_t ROW_BYTES = sizeof(uint16_t) * COLS;
+  const int E = std::abs(H.BY);
+  if (H.BY > 0) {
+    std::memmove(CELLS + (H.TOP + E) * COLS, CELLS + H.TOP * COLS, ROW_BYTES * size_t(H.BOTTOM - H.TOP + 1 - E));
+    for (int I = H.TOP * COLS; I < (H.TOP + E) * COLS; ++I) CELLS[I] = FILL;
+  } else {
+    std::memmove(CELLS + H.TOP * COLS, CELLS + (H.TOP + E) * COLS, ROW_BYTES * size_t(H.BOTTOM - H.TOP + 1 - E));
+    for (int I = (H.BOTTOM - E + 1) * COLS; I <= H.BOTTOM * COLS + COLS - 1; ++I) CELLS[I] = FILL;
+  }
+}
+
+// Inserts (OP 'L') or deletes ('M') N lines at row R: the cursor goes to
+// the row's first column, where both leave it.
+void LINES_AT(FRAME& F, int R, int N, char OP) {
+  SHOWN& S = *F.S;
+  if (S.ROW != R || S.COL != 0) F.OUT += MOTION(S, R, 0);
+  F.OUT += NUM_SEQ(N, OP);
+  S.ROW = R;
+  S.COL = 0;
+}
+
+// The rows left empty by H, in the new page.
+void FILL_ROWS(const SHIFT& H, int& FIRST, int& LAST) {
+  const int E = std::abs(H.BY);
+  FIRST = H.BY > 0 ? H.TOP : H.BOTTOM - E + 1;
+  LAST = FIRST + E - 1;
+}
+
+void APPLY_SHIFT(FRAME& F, const SHIFT& H) {
+  const CAPS& C = *F.C;
+  SHOWN& S = *F.S;
+  if (C.BCE && C.WIDTH != COLS) {
+    // The lines span the terminal's whole width: beyond the page they must
+    // come in the terminal's own colours.
+    if (!S.ATTR_KNOWN || S.BG >= 0 || S.UL || S.REV) SGR(S, REND{-1, -1, false, false, false, false, false}, F.OUT);
+  } else if (C.BCE && !MONO_MODE(C)) {
+    // The new lines come in the background the page's rows there have most.
+    int FIRST, LAST, COUNT[8] = {};
+    FILL_ROWS(H, FIRST, LAST);
+    for (int I = FIRST * COLS; I < (LAST + 1) * COLS; ++I) {
+      const uint16_t K = CANON(F.PAGE[I * 2], F.PAGE[I * 2 + 1], C);
+      if (IS_BLANK(K)) ++COUNT[(K >> 12) & 7];
+    }
+    int BEST = 0;
+    for (int B = 1; B < 8; ++B)
+      if (COUNT[B] > COUNT[BEST]) BEST = B;
+    if (COUNT[BEST] > 0 && !(S.ATTR_KNOWN && S.BG == BEST && !S.UL && !S.REV))
+      SGR(S, FOR_BLANK(S, WANTED(uint8_t(BEST << 4 | (BEST == 7 ? 0 : 7)), C)), F.OUT);
+  }
+  const int E = std::abs(H.BY);
+  const bool TO_FOOT = H.BOTTOM == ROWS - 1 && C.HEIGHT == ROWS;
+  if (H.BY > 0) {
+    if (!TO_FOOT) LINES_AT(F, H.BOTTOM - E + 1, E, 'M');
+    LINES_AT(F, H.TOP, E, 'L');
+  } else {
+    LINES_AT(F, H.TOP, E, 'M');
+    if (!TO_FOOT) LINES_AT(F, H.BOTTOM - E + 1, E, 'L');
+  }
+  // Where writing the last cell would scroll, it is never written but taken
+  // for what the page has; moved elsewhere, it is written.
+  if (!C.XENL) S.CELLS[COLS * ROWS - 1] = UNKNOWN;
+  MOVE_ROWS(S, H, FILL_KEY(C, S));
+}
+
+// What a cell saves when the terminal already shows it: its glyph's bytes
+// and a little more (a change of rendition, a motion), a blank one.
+int WORTH(uint16_t K, const CAPS& C) {
+  if (IS_BLANK(K)) return 1;
+  if (!C.UTF8) return 3;
+  char BUF[4];
+  return 2 + term_glyphs::UTF8(term_glyphs::UNICODE_OF(uint8_t(K & 0xFF)), BUF);
+}
+
+constexpr int MOST_ROWS_MOVED = 8;
+constexpr int SHIFTS_TRIED = 3;
+
+// The moves of rows worth trying for PAGE, best first, into OUT (room for
+// twice SHIFTS_TRIED); returns how many. For each distance, the rows that
+// match the terminal's rows that far away better than the rows they are on
+// (by what the matching cells save), as the best run of such rows; each as
+// it stands and, where the rows below it need not stay, reaching to the
+// foot of the page.
+int FIND_SHIFTS(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, SHIFT* OUT) {
+  if (!C.INSERT_LINES || !S.VALID || S.PAGE_LOOK != LOOK_OF(C) || C.HEIGHT < ROWS) return 0;
+  uint16_t NEW[COLS * ROWS];
+  int WEIGHT[COLS * ROWS], IN_PLACE[ROWS];
+  for (int I = 0; I < COLS * ROWS; ++I) {
+    NEW[I] = CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
+    WEIGHT[I] = WORTH(NEW[I], C);
+  }
+  for (int R = 0; R < ROWS; ++R) {
+    IN_PLACE[R] = 0;
+    for (int I = R * COLS; I < R * COLS + COLS; ++I) IN_PLACE[R] += NEW[I] == S.CELLS[I] ? WEIGHT[I] : 0;
+  }
+  struct FOUND {
+    SHIFT H;
+    int GAIN;
+  } BEST[SHIFTS_TRIED] = {};
+  for (int D = -MOST_ROWS_MOVED; D <= MOST_ROWS_MOVED; ++D) {
+    if (D == 0) continue;
+    // The best run of rows A..B (by Kadane's rule) that row R - D would serve.
+    int RUN = 0, RUN_FROM = 0, GAIN = 0, A = -1, B = -1;
+    for (int R = std::max(0, D); R < std::min(ROWS, ROWS + D); ++R) {
+      int G = -IN_PLACE[R];
+      const int FROM = (R - D) * COLS;
+      for (int CC = 0; CC < COLS; ++CC) G += NEW[R * COLS + CC] == S.CELLS[FROM + CC] ? WEIGHT[R * COLS + CC] : 0;
+      if (RUN <= 0) {
+        RUN = 0;
+        RUN_FROM = R;
+      }
+      RUN += G;
+      if (RUN > GAIN) {
+        GAIN = RUN;
+        A = RUN_FROM;
+        B = R;
+      }
+    }
+    // Below this, the bytes of the move itself are not won back.
+    if (GAIN <= 12) continue;
+    SHIFT H;
+    H.BY = D;
+    H.TOP = D > 0 ? A - D : A;
+    H.BOTTOM = D > 0 ? B : B - D;
+    int K = SHIFTS_TRIED - 1;
+    if (GAIN <= BEST[K].GAIN) continue;
+    while (K > 0 && BEST[K - 1].GAIN < GAIN) {
+      BEST[K] = BEST[K - 1];
+      --K;
+    }
+    BEST[K] = FOUND{H, GAIN};
+  }
+  int N = 0;
+  for (const FOUND& F : BEST) {
+    if (F.GAIN == 0) break;
+    OUT[N++] = F.H;
+    if (F.H.BOTTOM < ROWS - 1 && C.HEIGHT == ROWS) {
+      OUT[N] = F.H;
+      OUT[N++].BOTTOM = ROWS - 1;
+    }
+  }
+  return N;
+}
+
+// One way to bring the terminal to the page: changed cells only, or, when
+// most of the page changed (or CLEAR_FIRST asks it), an erase first; rows
+// moved as H says before anything else.
 std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
-                       SHOWN& S, const bool* DIRTY, bool CLEAR_FIRST) {
+                       SHOWN& S, const bool* DIRTY_ROWS, bool CLEAR_FIRST, const SHIFT& H) {
   FRAME F;
   F.PAGE = PAGE;
   F.C = &C;
   F.S = &S;
+  bool DIRTY[ROWS];
+  std::memcpy(DIRTY, DIRTY_ROWS, sizeof DIRTY);
+  if (H.BY != 0) {
+    APPLY_SHIFT(F, H);
+    for (int R = H.TOP; R <= H.BOTTOM; ++R) DIRTY[R] = true;
+  }
   // Only rows whose bytes changed since the last update are looked at
   // anew; the others show as the terminal has them.
   int CHANGED = 0;
@@ -456,16 +709,24 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
                    SHOWN& S) {
   bool DIRTY[ROWS];
   // A change within one row (a typed key) never costs more than the whole
-  // page drawn again, so only larger ones are tried both ways.
-  if (FIND_DIRTY(PAGE, C, S, DIRTY) <= 1) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false);
-  SHOWN AFRESH = S;
-  std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false);
-  if (OUT.size() < TRY_ERASE_FROM) return OUT;
-  std::string OTHER = RENDER_WAY(PAGE, COL, ROW, START, END, C, AFRESH, DIRTY, true);
-  if (OTHER.size() < OUT.size()) {
-    S = AFRESH;
-    return OTHER;
-  }
+  // page drawn again, and moves no row, so only larger ones are tried in
+  // other ways.
+  if (FIND_DIRTY(PAGE, C, S, DIRTY) <= 1) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
+  const SHOWN BEFORE = S;
+  std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
+  // Each other way from the terminal as it was; the shortest is sent.
+  const auto TRY = [&](bool CLEAR_FIRST, const SHIFT& H) {
+    SHOWN OTHER = BEFORE;
+    std::string BYTES = RENDER_WAY(PAGE, COL, ROW, START, END, C, OTHER, DIRTY, CLEAR_FIRST, H);
+    if (BYTES.size() < OUT.size()) {
+      OUT.swap(BYTES);
+      S = OTHER;
+    }
+  };
+  SHIFT SHIFTS[SHIFTS_TRIED * 2];
+  const int N = FIND_SHIFTS(PAGE, C, BEFORE, SHIFTS);
+  for (int I = 0; I < N; ++I) TRY(false, SHIFTS[I]);
+  if (OUT.size() >= TRY_ERASE_FROM) TRY(true, {});
   return OUT;
 }
 

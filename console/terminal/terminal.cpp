@@ -169,6 +169,7 @@ bool READ_CAPS() {
   if (!KNOWN) {   // an unknown terminal: plain ANSI without colour
     CAPS.COLOURS = 0;
     CAPS.BCE = CAPS.REP = false;
+    CAPS.ECH = CAPS.INSERT_LINES = false;
     CAPS.DECSCUSR = false;
     CAPS.CVVIS.clear();
     READ_SIZE();
@@ -179,6 +180,8 @@ bool READ_CAPS() {
   const int COLOURS = tigetnum(const_cast<char*>("colors"));
   CAPS.COLOURS = COLOURS >= 16 ? 16 : COLOURS >= 8 ? 8 : 0;
   CAPS.XENL = tigetflag(const_cast<char*>("xenl")) == 1;
+  CAPS.ECH = !CAP("ech").empty();
+  CAPS.INSERT_LINES = !CAP("il").empty() && !CAP("dl").empty();
   if (!CAP("civis").empty()) CAPS.CIVIS = CAP("civis");
   if (!CAP("cnorm").empty()) CAPS.CNORM = CAP("cnorm");
   CAPS.CVVIS = CAP("cvvis");

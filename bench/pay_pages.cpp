@@ -1,0 +1,166 @@
+// The display pages of a session of the program, for the performance report:
+// the whole program runs on the scripted console with the keys of a file,
+// and the page it shows after each key (and at the given times after the
+// last one) is written to a file that bench/curses_pages draws with ncurses.
+// Printed as JSON: what the renderer sends for each of those pages on an
+// xterm-256color, with the repeat sequence and without it.
+//
+//   pay_pages KEYS PAGES [MS...]
+//     KEYS   the bytes a terminal sends, one key each (DEL is BackSpace)
+//     PAGES  written: the pages as a terminal shows them (see below)
+//     MS     the last key's page that many milliseconds after it, in place
+//            of at the program's next poll (for a program that then only
+//            waits), and each further MS a page more, that long after the
+//            one before
+//
+// The pages file, in the machine's byte order: "PAYPAGE2", then the number
+// of steps and 1 when the program ended after the last step, else 0 (32 bits
+// each); then each step: its cause (0 the start, 1 a key, 2 time), the
+// cursor's column and row (from 0) and its look (0 hidden, 1 underline, 2
+// block), the number of cells that differ from the page before (16 bits;
+// every cell at the start), and each of those cells as its place (16 bits,
+// from 0, row after row), its code point (16 bits) and attribute byte. A
+// page is given by what changed, as a program writes what it changes, so
+// that drawing it costs what the change costs.
+//
+// Cells are given as they look, which is what the renderer draws: code page
+// 437 as the terminal shows it, a blank (or a glyph in its own background's
+// colour, such as the black shadow blocks) as a space, and a blank's
+// foreground and blink, which cannot be seen, those of the cell before it on
+// the same background, so that ncurses is never made to change colours for
+// nothing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/pay.h"
+#include "console/pc.h"
+#include "console/script/script.h"
+#include "console/terminal/term_glyphs.h"
+#include "console/terminal/term_output.h"
+
+namespace {
+
+void PROGRAM() { PAY::MAIN(); }
+
+struct CELL {
+  uint16_t CODE;
+  uint8_t ATTR;
+  bool operator!=(const CELL& O) const { return CODE != O.CODE || ATTR != O.ATTR; }
+};
+
+struct PAGE {
+  uint8_t COL, ROW, CURSOR;
+  CELL CELLS[2000];
+};
+
+PAGE LOOK_OF(const script::SCREEN& S) {
+  PAGE P{};
+  P.COL = uint8_t(S.CURSOR_COL - 1);
+  P.ROW = uint8_t(S.CURSOR_ROW - 1);
+  P.CURSOR = S.CURSOR_HIDDEN() ? 0 : S.CURSOR_END - S.CURSOR_START >= 2 ? 2 : 1;
+  for (int I = 0; I < 2000; ++I) {
+    const uint8_t CH = S.CELLS[I * 2], ATTR = S.CELLS[I * 2 + 1];
+    const bool BLANK = CH == 0 || CH == ' ' || CH == 255 || (ATTR & 15) == ((ATTR >> 4) & 7);
+    CELL& C = P.CELLS[I];
+    C.CODE = uint16_t(BLANK ? ' ' : term_glyphs::UNICODE_OF(CH));
+    C.ATTR = ATTR;
+    if (BLANK && I > 0 && (P.CELLS[I - 1].ATTR & 0x70) == (ATTR & 0x70)) C.ATTR = P.CELLS[I - 1].ATTR;
+  }
+  return P;
+}
+
+// What READ_CAPS makes of an xterm-256color in a UTF-8 locale.
+term_output::CAPS XTERM(bool REP) {
+  term_output::CAPS C;
+  C.COLOURS = 16;
+  C.REP = REP;
+  C.CIVIS = "\x1b[?25l";
+  C.CNORM = "\x1b[?12l\x1b[?25h";
+  C.CVVIS = "\x1b[?12;25h";
+  return C;
+}
+
+std::string BYTES_OF(const std::vector<script::SCREEN>& SHOTS, bool REP) {
+  const term_output::CAPS C = XTERM(REP);
+  term_output::SHOWN S{};
+  term_output::FORGET(S);
+  std::string OUT = "[";
+  for (size_t I = 0; I < SHOTS.size(); ++I) {
+    const script::SCREEN& P = SHOTS[I];
+    const std::string B = term_output::RENDER(P.CELLS, P.CURSOR_COL - 1, P.CURSOR_ROW - 1, P.CURSOR_START,
+                                              P.CURSOR_END, C, S);
+    OUT += (I ? "," : "") + std::to_string(B.size());
+  }
+  return OUT + "]";
+}
+
+}  // namespace
+
+int main(int ARGC, char** ARGV) {
+  if (ARGC < 3) {
+    std::fprintf(stderr, "usage: pay_pages KEYS PAGES [MS...]\n");
+    return 2;
+  }
+  std::FILE* IN = std::fopen(ARGV[1], "rb");
+  if (!IN) {
+    std::perror(ARGV[1]);
+    return 1;
+  }
+  std::string KEYS;
+  for (int CH; (CH = std::fgetc(IN)) != EOF;) KEYS += char(CH);
+  std::fclose(IN);
+
+  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
+  script::RESET();
+  script::SNAPSHOT("start");
+  for (size_t I = 0; I < KEYS.size(); ++I) {
+    script::TYPE(KEYS[I] == '\x7f' ? std::string("\b") : std::string(1, KEYS[I]));
+    // A program that only waits after its last key (and polls no more) is
+    // seen at the first of the times.
+    if (I + 1 == KEYS.size() && ARGC > 3)
+      script::SNAPSHOT_IN("key", uint32_t(std::atoi(ARGV[3])));
+    else
+      script::SNAPSHOT("key");
+  }
+  for (int I = 4; I < ARGC; ++I) script::SNAPSHOT_IN("time", uint32_t(std::atoi(ARGV[I])));
+  const size_t WANT = 1 + KEYS.size() + size_t(ARGC > 3 ? ARGC - 4 : 0);
+  const script::RESULT R = script::RUN(PROGRAM, int(WANT));
+  if (R.SHOTS.size() != WANT) {
+    std::fprintf(stderr, "pay_pages: %zu pages taken of %zu (exit code %d)\n", R.SHOTS.size(), WANT, R.EXIT_CODE);
+    return 1;
+  }
+
+  std::string OUT;
+  const auto PUT = [&OUT](const void* P, size_t N) { OUT.append(static_cast<const char*>(P), N); };
+  const uint32_t HEAD[2] = {uint32_t(R.SHOTS.size()), R.EXIT_CODE == 0 ? 1u : 0u};
+  PUT("PAYPAGE2", 8);
+  PUT(HEAD, sizeof HEAD);
+  PAGE BEFORE{};
+  for (size_t I = 0; I < R.SHOTS.size(); ++I) {
+    const PAGE P = LOOK_OF(R.SHOTS[I]);
+    const uint8_t STEP[4] = {uint8_t(I == 0 ? 0 : R.SHOTS[I].LABEL == "key" ? 1 : 2), P.COL, P.ROW, P.CURSOR};
+    PUT(STEP, sizeof STEP);
+    uint16_t N = 0;
+    for (int C = 0; C < 2000; ++C) N += I == 0 || P.CELLS[C] != BEFORE.CELLS[C];
+    PUT(&N, sizeof N);
+    for (uint16_t C = 0; C < 2000; ++C)
+      if (I == 0 || P.CELLS[C] != BEFORE.CELLS[C]) {
+        PUT(&C, sizeof C);
+        PUT(&P.CELLS[C].CODE, 2);
+        PUT(&P.CELLS[C].ATTR, 1);
+      }
+    BEFORE = P;
+  }
+  std::FILE* FILE = std::fopen(ARGV[2], "wb");
+  if (!FILE || std::fwrite(OUT.data(), 1, OUT.size(), FILE) != OUT.size() || std::fclose(FILE) != 0) {
+    std::perror(ARGV[2]);
+    return 1;
+  }
+  std::printf("{\"steps\": %zu, \"exit_code\": %d,\n \"rep_off\": %s,\n \"rep_on\": %s}\n", R.SHOTS.size(),
+              R.EXIT_CODE, BYTES_OF(R.SHOTS, false).c_str(), BYTES_OF(R.SHOTS, true).c_str());
+  return 0;
+}
