@@ -6,6 +6,11 @@
 // outer terminal is read back through libvterm, an independent emulator,
 // and compared with the scripted console's screens of the same session.
 //
+// The cases "over ssh" are the program as a user reaches it through ssh
+// from inside the multiplexer: TERM=xterm-256color, and none of the
+// multiplexer's own variables (TMUX, STY ...), which ssh does not carry, so
+// the program can tell the multiplexer only by what it answers.
+//
 // Each multiplexer runs hermetically: its own configuration file, socket
 // and home in a fresh temporary folder, no user or system configuration,
 // and it is ended, with everything in it, at the end of every test.
@@ -43,15 +48,18 @@ struct CASE {
   const char* CONFIGURED;   // the pane's terminal as the configuration names it
   const char* TERM;         // the program's TERM: GNU screen turns "screen" into screen.$TERM where that exists
   bool BRIGHT_BY_BOLD;      // that TERM has 8 colours: a bright foreground is bold and the base colour
+  bool OVER_SSH = false;    // the program's environment as ssh leaves it: none of the multiplexer's variables
 };
 
 const CASE CASES[] = {
     {"TmuxWithTmux256color", MUX::TMUX, "tmux-256color", "tmux-256color", false},
     {"TmuxWithScreen256color", MUX::TMUX, "screen-256color", "screen-256color", false},
     {"TmuxWithXterm256color", MUX::TMUX, "xterm-256color", "xterm-256color", false},
+    {"TmuxOverSsh", MUX::TMUX, "xterm-256color", "xterm-256color", false, true},
     {"ScreenWithItsOwnTerm", MUX::SCREEN, "screen", "screen.xterm-256color", false},
     {"ScreenWithScreen", MUX::SCREEN, "screen", "screen", true},
     {"ScreenWithXterm256color", MUX::SCREEN, "xterm-256color", "xterm-256color", false},
+    {"ScreenOverSsh", MUX::SCREEN, "xterm-256color", "xterm-256color", false, true},
 };
 
 void PrintTo(const CASE& C, std::ostream* OS) { *OS << C.NAME; }
@@ -113,7 +121,11 @@ struct SESSION {
 // The program's command in the pane. The pause after it is bounded, and the
 // pane goes with the client anyway (see the configurations), so nothing
 // outlives a test killed midway.
-std::vector<std::string> PANE_COMMAND(const CASE& C) { return ut::PANE_COMMAND(C.TERM); }
+std::vector<std::string> PANE_COMMAND(const CASE& C) {
+  if (!C.OVER_SSH) return ut::PANE_COMMAND(C.TERM);
+  return ut::PANE_COMMAND(C.TERM, {"TMUX", "TMUX_PANE", "STY", "WINDOW"},
+                          {"SSH_CONNECTION=127.0.0.1 50022 127.0.0.1 22", "SSH_CLIENT=127.0.0.1 50022 22"});
+}
 
 bool INSTALLED(const CASE& C) {
   return !(C.KIND == MUX::TMUX ? ut::RUN_COMMAND({"tmux", "-V"}, {}) : ut::RUN_COMMAND({"screen", "-v"}, {})).empty();

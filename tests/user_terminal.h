@@ -194,11 +194,18 @@ inline void STOP(TERMINAL& T, int MS) {
   T.CHILD = -1;
 }
 
-// The program's command where it runs, with TERM and the extra variables:
-// the program, then a line telling its exit code in whatever rendition it
-// left, then a bounded pause so that the screen stays to be read.
-inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std::vector<std::string>& ADDED = {}) {
-  std::vector<std::string> C = {"env", "TERM=" + TERM};
+// The program's command where it runs, with TERM, without the REMOVED
+// variables and with the ADDED ones: the program, then a line telling its
+// exit code in whatever rendition it left, then a bounded pause so that the
+// screen stays to be read.
+inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std::vector<std::string>& REMOVED = {},
+                                             const std::vector<std::string>& ADDED = {}) {
+  std::vector<std::string> C = {"env"};
+  for (const std::string& V : REMOVED) {
+    C.push_back("-u");
+    C.push_back(V);
+  }
+  C.push_back("TERM=" + TERM);
   for (const std::string& V : ADDED) C.push_back(V);
   for (const char* A : {"sh", "-c", "\"$0\"; echo \"[pay ended: $?]\"; exec sleep 120"}) C.push_back(A);
   C.push_back(pty_harness::BINARY());
