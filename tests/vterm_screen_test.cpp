@@ -132,4 +132,39 @@ TEST(VtermScreen, LineDrawingIsToldWhereverItWasSelected) {
   }
 }
 
+// Without the repeat, CSI n b does nothing, whole or cut anywhere, and
+// whatever is around it (other sequences ending in b included) shows as it
+// does with the repeat.
+TEST(VtermScreen, WithoutTheRepeatItsSequenceDoesNothing) {
+  const std::string STREAM =
+      "\x1b[1;2H\x1b[44mab\x1b[3b\xe2\x95\x90\x1b[b\x1b[0;1b|\x1b[2;1H\x1b[2 b\x1b[>4b\x1b[5Cx\x1b[2bz\x1b";
+  TERMINAL REPEATING(14, 3);
+  FEED(REPEATING, STREAM);
+  EXPECT_EQ(ROW_TEXT(REPEATING, 0), " abbbb═══|    ");
+  EXPECT_EQ(ROW_TEXT(REPEATING, 1), "     xxxz     ");
+  EXPECT_EQ(UNRECOGNISED_TEXT(REPEATING), "CSI 2 b CSI >4b ");
+  const auto CHECK = [](TERMINAL& T, const std::string& HOW) {
+    EXPECT_EQ(UNRECOGNISED_TEXT(T), "CSI 2 b CSI >4b ") << HOW;
+    EXPECT_EQ(ROW_TEXT(T, 0), " ab═|         ") << HOW;
+    EXPECT_EQ(ROW_TEXT(T, 1), "     xz       ") << HOW;
+    EXPECT_EQ(AT(T, 0, 4).BG, 4) << HOW;
+    EXPECT_EQ(GET_CURSOR(T).COL, 7) << HOW;
+  };
+  TERMINAL WHOLE(14, 3);
+  NO_REPEAT(WHOLE);
+  FEED(WHOLE, STREAM);
+  CHECK(WHOLE, "whole");
+  TERMINAL BYTES(14, 3);
+  NO_REPEAT(BYTES);
+  for (char B : STREAM) FEED(BYTES, std::string(1, B));
+  CHECK(BYTES, "a byte at a time");
+  for (size_t CUT = 1; CUT < STREAM.size(); ++CUT) {
+    TERMINAL TWO(14, 3);
+    NO_REPEAT(TWO);
+    FEED(TWO, STREAM.substr(0, CUT));
+    FEED(TWO, STREAM.substr(CUT));
+    CHECK(TWO, "cut after byte " + std::to_string(CUT));
+  }
+}
+
 }  // namespace
