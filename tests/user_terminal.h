@@ -8,7 +8,8 @@
 // the end.
 //
 // The emulator is libvterm (tests/vterm_screen.h); its answers to queries
-// go back as a terminal's would.
+// go back as a terminal's would, unless the terminal is one that answers
+// nothing.
 //
 // MUX_DUMP=PREFIX in the environment keeps what each user's terminal was
 // sent in PREFIX.NAME, for looking into a failure.
@@ -139,7 +140,8 @@ struct TERMINAL {
   pid_t CHILD = -1;             // what runs on the terminal, our child
   std::string OUT;              // everything it sent to the terminal
   vt::TERMINAL VT{COLS, ROWS};
-  size_t REPLIED = 0;           // libvterm's answers to queries sent back so far
+  bool ANSWERS = true;          // libvterm's answers to queries go back
+  size_t REPLIED = 0;           // the answers sent back so far
 
   TERMINAL() = default;
   TERMINAL(const TERMINAL&) = delete;
@@ -213,7 +215,7 @@ inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std:
 }
 
 // Reads what came, for up to MS; false when nothing came. libvterm's
-// answers to queries go back, as a terminal's would.
+// answers to queries go back, as a terminal's would, where it answers.
 inline bool DRAIN(TERMINAL& T, int MS) {
   pollfd P{T.MASTER, POLLIN, 0};
   if (poll(&P, 1, MS) <= 0) return false;
@@ -226,7 +228,7 @@ inline bool DRAIN(TERMINAL& T, int MS) {
   T.OUT.append(BUF, size_t(N));
   vt::FEED(T.VT, std::string(BUF, size_t(N)));
   const std::string& R = vt::REPLIES(T.VT);
-  if (R.size() > T.REPLIED) {
+  if (T.ANSWERS && R.size() > T.REPLIED) {
     if (write(T.MASTER, R.data() + T.REPLIED, R.size() - T.REPLIED) < 0) {
     }
     T.REPLIED = R.size();
