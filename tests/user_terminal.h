@@ -1,5 +1,5 @@
 // The user's terminal for the end-to-end tests that run the real program
-// behind something else (a multiplexer) or in another emulator: an
+// behind something else (a multiplexer, mosh) or in another emulator: an
 // 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8) with a client or the
 // program on it, whose output an emulator reads, and a session of steps
 // played on it, each screen compared with the scripted console's screens of
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,16 @@ inline int WAIT_CHILD(pid_t PID, int MS) {
   }
 }
 
+// Ends a process that is not our child: asked first, then killed; waits up
+// to MS in all for it to go.
+inline void END_PROCESS(pid_t PID, int MS) {
+  if (!ALIVE(PID)) return;
+  kill(PID, SIGTERM);
+  const uint64_t UNTIL = NOW_MS() + uint64_t(MS);
+  while (ALIVE(PID) && NOW_MS() < UNTIL) usleep(10000);
+  if (ALIVE(PID)) kill(PID, SIGKILL);
+}
+
 inline void EXEC(const std::vector<std::string>& ARGS) {
   std::vector<char*> ARGV;
   for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
@@ -129,6 +140,11 @@ inline std::string RUN_COMMAND(const std::vector<std::string>& ARGS, const std::
 inline void WRITE_FILE(const std::string& PATH, const std::string& TEXT) {
   std::ofstream F(PATH);
   F << TEXT;
+}
+
+inline std::string READ_FILE(const std::string& PATH) {
+  std::ifstream F(PATH);
+  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
 }
 
 // ---- The user's terminal ------------------------------------------------------
@@ -199,9 +215,11 @@ inline void STOP(TERMINAL& T, int MS) {
 // The program's command where it runs, with TERM, without the REMOVED
 // variables and with the ADDED ones: the program, then a line telling its
 // exit code in whatever rendition it left, then a bounded pause so that the
-// screen stays to be read.
+// screen stays to be read. With PID_FILE, the shell first writes its
+// process id there, for the clean-up.
 inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std::vector<std::string>& REMOVED = {},
-                                             const std::vector<std::string>& ADDED = {}) {
+                                             const std::vector<std::string>& ADDED = {},
+                                             const std::string& PID_FILE = "") {
   std::vector<std::string> C = {"env"};
   for (const std::string& V : REMOVED) {
     C.push_back("-u");
@@ -209,8 +227,11 @@ inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std:
   }
   C.push_back("TERM=" + TERM);
   for (const std::string& V : ADDED) C.push_back(V);
-  for (const char* A : {"sh", "-c", "\"$0\"; echo \"[pay ended: $?]\"; exec sleep 120"}) C.push_back(A);
+  const std::string RUN = "\"$0\"; echo \"[pay ended: $?]\"; exec sleep 120";
+  for (const std::string& A : {std::string("sh"), std::string("-c"), PID_FILE.empty() ? RUN : "echo $$ > \"$1\"; " + RUN})
+    C.push_back(A);
   C.push_back(pty_harness::BINARY());
+  if (!PID_FILE.empty()) C.push_back(PID_FILE);
   return C;
 }
 
