@@ -57,6 +57,7 @@ struct STATE {
   int UNRECOGNISED = 0;
   std::string UNRECOGNISED_TEXT;   // the first few, each followed by a space
   int MODE_SAVES = 0, MODE_RESTORES = 0;   // CSI ? n s, CSI ? n r
+  int VERSION_QUERIES = 0;         // CSI > q
   std::string REPLIES;             // what the terminal sent back (answers to queries, mouse reports)
   std::string CUT_CHARACTER;       // the start of a UTF-8 character whose rest has not come
   bool REPEATS = true;             // CSI n b repeats the last glyph (see NO_REPEAT)
@@ -146,6 +147,13 @@ inline int CSI(const char* LEADER, const long ARGS[], int ARGCOUNT, const char* 
   // knows them and any other ignores them.
   if (LEADER && std::string(LEADER) == "?" && !INTERMED && (COMMAND == 's' || COMMAND == 'r')) {
     ++(COMMAND == 's' ? S.MODE_SAVES : S.MODE_RESTORES);
+    return 1;
+  }
+  // xterm's query of the terminal's name and version (XTVERSION), which
+  // libvterm neither knows nor answers, as many terminals do not: kept
+  // apart too.
+  if (LEADER && std::string(LEADER) == ">" && !INTERMED && COMMAND == 'q') {
+    ++S.VERSION_QUERIES;
     return 1;
   }
   std::string T = "CSI ";
@@ -338,13 +346,16 @@ inline int MOUSE_MODE(const TERMINAL& T) { return T.S->MOUSE_MODE; }
 // and the first few as text ("CSI ?1036s ", "ESC P ", "control 1 " ...).
 // libvterm takes a DEC private mode it does not know (CSI ? n h/l) without
 // a word, so those are not counted; nor are xterm's saves and restores of
-// such modes, counted on their own below.
+// such modes and its version query, counted on their own below.
 inline int UNRECOGNISED(const TERMINAL& T) { return T.S->UNRECOGNISED; }
 inline const std::string& UNRECOGNISED_TEXT(const TERMINAL& T) { return T.S->UNRECOGNISED_TEXT; }
 
 // CSI ? n s and CSI ? n r seen: xterm saving and restoring DEC private modes.
 inline int MODE_SAVES(const TERMINAL& T) { return T.S->MODE_SAVES; }
 inline int MODE_RESTORES(const TERMINAL& T) { return T.S->MODE_RESTORES; }
+
+// CSI > q seen: the terminal asked for its name and version, unanswered.
+inline int VERSION_QUERIES(const TERMINAL& T) { return T.S->VERSION_QUERIES; }
 
 // What the terminal sent back so far: answers to queries, mouse reports.
 inline const std::string& REPLIES(const TERMINAL& T) { return T.S->REPLIES; }

@@ -93,6 +93,8 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
       {"\x1b]52;c;eA==\a", 1, "OSC 52;c;eA== "},
       {"\x1b[1;2y", 1, "CSI 1;2y "},
       {"\x1b[?1036s\x1b[?1036h\x1b[?1036r", 0, ""},   // xterm's save and restore: counted apart
+      {"\x1b[>q\x1b[>0q", 0, ""},                       // xterm's version query: counted apart
+      {"\x1b[q", 1, "CSI q "},
   };
   for (const CASE& K : CASES) {
     TERMINAL T(10, 2);
@@ -104,6 +106,9 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
   FEED(T, "\x1b[?1036s\x1b[?1039s\x1b[?1036r");
   EXPECT_EQ(MODE_SAVES(T), 2);
   EXPECT_EQ(MODE_RESTORES(T), 1);
+  FEED(T, "\x1b[>q\x1b[>c\x1b[c");
+  EXPECT_EQ(VERSION_QUERIES(T), 1);
+  EXPECT_EQ(REPLIES(T), "\x1b[>0;100;0c\x1b[?1;2c") << "libvterm answers both device-attribute queries, the version query not";
 }
 
 // libvterm makes a report for any click; the wrapper makes none while the
