@@ -3,9 +3,8 @@
 // 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8) with a client or the
 // program on it, whose output an emulator reads, and a session of steps
 // played on it, each screen compared with the scripted console's screens of
-// the same session: the glyph and the colours of every cell, the cursor,
-// its shape where the emulator tells it, and the terminal as it is left at
-// the end.
+// the same session: the glyph and the colours of every cell, the cursor
+// and its shape, and the terminal as it is left at the end.
 //
 // The emulator is libvterm (tests/vterm_screen.h); its answers to queries
 // go back as a terminal's would, unless the terminal is one that answers
