@@ -60,7 +60,50 @@ struct STATE {
   int NAME_QUERIES = 0;                    // CSI > q
   std::string REPLIES;             // what the terminal sent back (answers to queries, mouse reports)
   std::string CUT_CHARACTER;       // the start of a UTF-8 character whose rest has not come
+  bool REPEATS = true;             // CSI n b repeats the last glyph (see NO_REPEAT)
+  std::string CUT_SEQUENCE;        // without the repeat: the start of a CSI whose end has not come
 };
+
+// BYTES without the repeat sequences in them (CSI with digits and ";" only,
+// ending in b); a CSI cut short at the end is kept for the next piece, so
+// that a repeat cut in two is taken whole.
+inline std::string WITHOUT_REPEATS(STATE& S, const std::string& BYTES) {
+  const std::string IN = S.CUT_SEQUENCE + BYTES;
+  S.CUT_SEQUENCE.clear();
+  std::string OUT;
+  size_t I = 0;
+  while (I < IN.size()) {
+    if (IN[I] != '\x1b') {
+      OUT += IN[I++];
+      continue;
+    }
+    if (I + 1 == IN.size()) {
+      S.CUT_SEQUENCE = IN.substr(I);
+      break;
+    }
+    if (IN[I + 1] != '[') {
+      OUT += IN[I++];
+      continue;
+    }
+    size_t J = I + 2;
+    bool PLAIN = true;   // digits and separators only
+    for (; J < IN.size() && IN[J] >= 0x30 && IN[J] <= 0x3F; ++J)   // parameters
+      if (IN[J] > '9' && IN[J] != ';') PLAIN = false;
+    for (; J < IN.size() && IN[J] >= 0x20 && IN[J] <= 0x2F; ++J) PLAIN = false;   // intermediates
+    if (J == IN.size()) {
+      S.CUT_SEQUENCE = IN.substr(I);
+      break;
+    }
+    if (IN[J] < 0x40 || IN[J] > 0x7E) {   // not a final byte: libvterm makes of it what it does
+      OUT.append(IN, I, J - I);
+      I = J;
+      continue;
+    }
+    if (!(PLAIN && IN[J] == 'b')) OUT.append(IN, I, J + 1 - I);
+    I = J + 1;
+  }
+  return OUT;
+}
 
 inline void NOTE(STATE& S, const std::string& WHAT) {
   ++S.UNRECOGNISED;
@@ -213,7 +256,7 @@ struct TERMINAL {
 // (it shows U+FFFD for it, and loses the rest), so the start of a character
 // cut short is held here and goes in with the next piece.
 inline void FEED(TERMINAL& T, const std::string& BYTES) {
-  std::string ALL = T.S->CUT_CHARACTER + BYTES;
+  std::string ALL = T.S->CUT_CHARACTER + (T.S->REPEATS ? BYTES : detail::WITHOUT_REPEATS(*T.S, BYTES));
   T.S->CUT_CHARACTER.clear();
   size_t LEAD = ALL.size();   // the last character's first byte: back over up to three continuation bytes
   while (LEAD > 0 && ALL.size() - LEAD < 3 && (uint8_t(ALL[LEAD - 1]) & 0xC0) == 0x80) --LEAD;
@@ -228,6 +271,11 @@ inline void FEED(TERMINAL& T, const std::string& BYTES) {
   vterm_input_write(T.S->VT, ALL.data(), ALL.size());
   vterm_screen_flush_damage(T.S->SCREEN);
 }
+
+// From now on the terminal does not know the repeat sequence (CSI n b): it
+// takes it and does nothing, as terminals without it do. libvterm repeats,
+// so the sequence is taken out before it gets there.
+inline void NO_REPEAT(TERMINAL& T) { T.S->REPEATS = false; }
 
 // A new size, as the terminal's window takes it.
 inline void RESIZE(TERMINAL& T, int W, int H) {
@@ -298,7 +346,7 @@ inline int MOUSE_MODE(const TERMINAL& T) { return T.S->MOUSE_MODE; }
 // and the first few as text ("CSI ?1036s ", "ESC P ", "control 1 " ...).
 // libvterm takes a DEC private mode it does not know (CSI ? n h/l) without
 // a word, so those are not counted; nor are xterm's saves and restores of
-// such modes, counted on their own below.
+// such modes and its version query, counted on their own below.
 inline int UNRECOGNISED(const TERMINAL& T) { return T.S->UNRECOGNISED; }
 inline int NAME_QUERIES(const TERMINAL& T) { return T.S->NAME_QUERIES; }
 inline const std::string& UNRECOGNISED_TEXT(const TERMINAL& T) { return T.S->UNRECOGNISED_TEXT; }
@@ -306,6 +354,8 @@ inline const std::string& UNRECOGNISED_TEXT(const TERMINAL& T) { return T.S->UNR
 // CSI ? n s and CSI ? n r seen: xterm saving and restoring DEC private modes.
 inline int MODE_SAVES(const TERMINAL& T) { return T.S->MODE_SAVES; }
 inline int MODE_RESTORES(const TERMINAL& T) { return T.S->MODE_RESTORES; }
+
+// CSI > q seen: the terminal asked for its name and version, unanswered.
 
 // What the terminal sent back so far: answers to queries, mouse reports.
 inline const std::string& REPLIES(const TERMINAL& T) { return T.S->REPLIES; }

@@ -108,6 +108,8 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
   EXPECT_EQ(MODE_RESTORES(T), 1);
   FEED(T, "\x1b[>q\x1b[>0q");
   EXPECT_EQ(NAME_QUERIES(T), 2);
+  FEED(T, "\x1b[>c\x1b[c");
+  EXPECT_EQ(REPLIES(T), "\x1b[>0;100;0c\x1b[?1;2c") << "libvterm answers both device-attribute queries, the version query not";
 }
 
 // libvterm makes a report for any click; the wrapper makes none while the
@@ -133,6 +135,41 @@ TEST(VtermScreen, LineDrawingIsToldWhereverItWasSelected) {
     FEED(T, std::string("ab\x1b[2;10H") + K.BYTES);
     EXPECT_EQ(LINE_DRAWING(T), K.ON) << ::testing::PrintToString(std::string(K.BYTES));
     EXPECT_EQ(ROW_TEXT(T, 0), "ab        ");
+  }
+}
+
+// Without the repeat, CSI n b does nothing, whole or cut anywhere, and
+// whatever is around it (other sequences ending in b included) shows as it
+// does with the repeat.
+TEST(VtermScreen, WithoutTheRepeatItsSequenceDoesNothing) {
+  const std::string STREAM =
+      "\x1b[1;2H\x1b[44mab\x1b[3b\xe2\x95\x90\x1b[b\x1b[0;1b|\x1b[2;1H\x1b[2 b\x1b[>4b\x1b[5Cx\x1b[2bz\x1b";
+  TERMINAL REPEATING(14, 3);
+  FEED(REPEATING, STREAM);
+  EXPECT_EQ(ROW_TEXT(REPEATING, 0), " abbbb═══|    ");
+  EXPECT_EQ(ROW_TEXT(REPEATING, 1), "     xxxz     ");
+  EXPECT_EQ(UNRECOGNISED_TEXT(REPEATING), "CSI 2 b CSI >4b ");
+  const auto CHECK = [](TERMINAL& T, const std::string& HOW) {
+    EXPECT_EQ(UNRECOGNISED_TEXT(T), "CSI 2 b CSI >4b ") << HOW;
+    EXPECT_EQ(ROW_TEXT(T, 0), " ab═|         ") << HOW;
+    EXPECT_EQ(ROW_TEXT(T, 1), "     xz       ") << HOW;
+    EXPECT_EQ(AT(T, 0, 4).BG, 4) << HOW;
+    EXPECT_EQ(GET_CURSOR(T).COL, 7) << HOW;
+  };
+  TERMINAL WHOLE(14, 3);
+  NO_REPEAT(WHOLE);
+  FEED(WHOLE, STREAM);
+  CHECK(WHOLE, "whole");
+  TERMINAL BYTES(14, 3);
+  NO_REPEAT(BYTES);
+  for (char B : STREAM) FEED(BYTES, std::string(1, B));
+  CHECK(BYTES, "a byte at a time");
+  for (size_t CUT = 1; CUT < STREAM.size(); ++CUT) {
+    TERMINAL TWO(14, 3);
+    NO_REPEAT(TWO);
+    FEED(TWO, STREAM.substr(0, CUT));
+    FEED(TWO, STREAM.substr(CUT));
+    CHECK(TWO, "cut after byte " + std::to_string(CUT));
   }
 }
 

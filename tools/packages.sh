@@ -9,8 +9,9 @@ set -eu
 packages() {
   case "$1" in
     build) echo cmake ninja-build g++ pkg-config libncurses-dev ;;
-    # ncurses-term: the descriptions of the terminals the tests play (st).
-    test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen ncurses-term ;;
+    # ncurses-term: the descriptions of the terminals the tests play (st);
+    # mosh: the program is read back through mosh-client and mosh-server.
+    test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen mosh ncurses-term ;;
     bench) echo libbenchmark-dev python3 ;;
     # The Windows build: the mingw-w64 cross compiler; its tests run it
     # under wine (64-bit), in a window on Xvfb driven with xdotool.
