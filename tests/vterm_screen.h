@@ -348,14 +348,13 @@ inline int MOUSE_MODE(const TERMINAL& T) { return T.S->MOUSE_MODE; }
 // a word, so those are not counted; nor are xterm's saves and restores of
 // such modes and its version query, counted on their own below.
 inline int UNRECOGNISED(const TERMINAL& T) { return T.S->UNRECOGNISED; }
+// CSI > q seen: the terminal asked for its name and version, unanswered.
 inline int NAME_QUERIES(const TERMINAL& T) { return T.S->NAME_QUERIES; }
 inline const std::string& UNRECOGNISED_TEXT(const TERMINAL& T) { return T.S->UNRECOGNISED_TEXT; }
 
 // CSI ? n s and CSI ? n r seen: xterm saving and restoring DEC private modes.
 inline int MODE_SAVES(const TERMINAL& T) { return T.S->MODE_SAVES; }
 inline int MODE_RESTORES(const TERMINAL& T) { return T.S->MODE_RESTORES; }
-
-// CSI > q seen: the terminal asked for its name and version, unanswered.
 
 // What the terminal sent back so far: answers to queries, mouse reports.
 inline const std::string& REPLIES(const TERMINAL& T) { return T.S->REPLIES; }
