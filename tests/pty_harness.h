@@ -313,6 +313,42 @@ inline std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
   return "";
 }
 
+// xterm's Meta and Alt keys as an Esc prefix (modes 1036 and 1039) as the
+// terminal is left with them at the end of OUT, from the saves (CSI ? Pm s),
+// sets (h), resets (l) and restores (r) in order, xterm keeping one saved
+// value a mode: for each of the two, 'U' for the user's own setting (what
+// it was before the program), '1' on, '0' off.
+inline std::string META_LEFT(const std::string& OUT) {
+  char VALUE[2] = {'U', 'U'}, SAVED[2] = {0, 0};
+  for (size_t I = OUT.find("\x1b[?"); I != std::string::npos; I = OUT.find("\x1b[?", I + 1)) {
+    std::vector<int> MODES;
+    size_t J = I + 3;
+    int N = 0;
+    for (; J < OUT.size() && ((OUT[J] >= '0' && OUT[J] <= '9') || OUT[J] == ';'); ++J) {
+      if (OUT[J] == ';') {
+        MODES.push_back(N);
+        N = 0;
+      } else {
+        N = N * 10 + (OUT[J] - '0');
+      }
+    }
+    MODES.push_back(N);
+    if (J >= OUT.size()) break;
+    for (int M : MODES) {
+      if (M != 1036 && M != 1039) continue;
+      const int K = M == 1036 ? 0 : 1;
+      switch (OUT[J]) {
+        case 's': SAVED[K] = VALUE[K]; break;
+        case 'h': VALUE[K] = '1'; break;
+        case 'l': VALUE[K] = '0'; break;
+        case 'r': if (SAVED[K]) VALUE[K] = SAVED[K]; break;
+        default: break;
+      }
+    }
+  }
+  return std::string(VALUE, 2);
+}
+
 // Everything the program turned on is off again at the end of its output:
 // the cursor shown in the terminal's own shape, the default rendition, no
 // mouse reporting, the normal screen, the keys' normal forms, the private

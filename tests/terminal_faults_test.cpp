@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/pty_harness.h"
 
@@ -107,6 +109,12 @@ std::string FIELD_SETTLED(RUN& R, const std::string& QUESTION, const std::string
   SETTLE(R);
   return FIELD_TEXT(R, QUESTION);
 }
+
+// Ends the run however the test leaves it, a failed assertion included.
+struct STOPS {
+  RUN& R;
+  ~STOPS() { STOP(R); }
+};
 
 // ---- Terminating signals at every kind of screen ------------------------------------
 
@@ -405,12 +413,6 @@ size_t PASTE(RUN& R, const std::string& BYTES, int STUCK_MS) {
   return TAKEN;
 }
 
-// Ends the run however the test leaves it, a failed assertion included.
-struct STOPS {
-  RUN& R;
-  ~STOPS() { STOP(R); }
-};
-
 // A paste far longer than the key buffer, repeating GROUP COUNT times and
 // then 42: every key reaches the field, in order, however long the program
 // takes over them. Each group types a 7 and takes it away again, so a key
@@ -590,6 +592,47 @@ TEST(TerminalFaults, StopFromOutsideGivesTheTerminalBackUntilContinued) {
   EXPECT_RESTORED(R, "after the stop");
   STOP(R);
 }
+
+// Waits until the program has stopped; false when it did not within MS.
+bool STOPPED_WITHIN(RUN& R, int MS) {
+  int STATUS = 0;
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  while (NOW_MS() < END)
+    if (waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) == R.PID) return WIFSTOPPED(STATUS);
+    else READ(R, 10);
+  return false;
+}
+
+class ContinuedSession : public ::testing::TestWithParam<bool> {};
+
+// A continue, after a stop or with none before it (anyone may send one),
+// takes the terminal again with the session's modes, and the end still
+// leaves the user's own: their setting was saved once, at the start.
+TEST_P(ContinuedSession, EndsWithTheUsersOwnMetaModes) {
+  const bool STOPPED_FIRST = GetParam();
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  ASSERT_EQ(META_LEFT(R.OUT), "11") << "the session's modes were never set";
+  if (STOPPED_FIRST) {
+    kill(R.PID, SIGTSTP);
+    ASSERT_TRUE(STOPPED_WITHIN(R, END_MS)) << "the program did not stop";
+  }
+  kill(R.PID, SIGCONT);
+  SETTLE(R, 250);
+  EXPECT_EQ(META_LEFT(R.OUT), "11") << "the session's modes not set again";
+  SEND(R, "12");
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, "12", SCREEN_MS), "12") << ALL_TEXT(R.SHOWN);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_EQ(META_LEFT(R.OUT), "UU");
+  EXPECT_RESTORED(R, "after the continue");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ContinuedSession, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "AfterAStop" : "WithoutAStop");
+                         });
 
 // ---- A terminal too small -----------------------------------------------------------------
 

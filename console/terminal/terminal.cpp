@@ -49,10 +49,23 @@ const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000
 // the terminal's own setting is saved first and put back on the way out.
 const char META_ON[] = "\x1b[?1036;1039s\x1b[?1036;1039h";
 const char META_BACK[] = "\x1b[?1036;1039r";
+// The save that META_ON begins with.
+const char META_SAVE[] = "\x1b[?1036;1039s";
 
-// What is sent once the terminal is taken (and again after a stop), and
-// what undoes it on every way out.
+// What is sent once the terminal is taken (and again, but for the save,
+// after a continue), and what undoes it on every way out.
 std::string ENTER_BYTES, LEAVE_BYTES;
+
+// The session's modes again, as after a continue: without the save of the
+// terminal's own setting, which was saved once, as the session began, and
+// which saving again (the session's modes on, when nothing put them back
+// meanwhile) would lose.
+std::string MODES_AGAIN() {
+  std::string S = ENTER_BYTES;
+  const size_t AT = S.find(META_SAVE);
+  if (AT != std::string::npos) S.erase(AT, sizeof META_SAVE - 1);
+  return S;
+}
 
 // Bytes read from the terminal and not yet decoded (from UNREAD_FROM on),
 // when the key buffer has no room for them, and when each read's bytes came
@@ -416,7 +429,7 @@ void READ_INPUT(int TIMEOUT_MS) {
     term_signals::RAW_AGAIN();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
-    PENDING += ENTER_BYTES;
+    PENDING += MODES_AGAIN();
   }
   if (WOKE.RESIZED) {
     // A new size is drawn afresh; the same size again needs nothing.
