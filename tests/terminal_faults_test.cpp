@@ -634,6 +634,110 @@ INSTANTIATE_TEST_SUITE_P(Signals, ContinuedSession, ::testing::Bool(),
                            return std::string(I.param ? "AfterAStop" : "WithoutAStop");
                          });
 
+// ---- A restore that always finishes -----------------------------------------------------------
+
+// A directory of terminal descriptions made for a test, removed with it.
+struct DESCRIPTIONS {
+  std::string DIR;
+  DESCRIPTIONS() {
+    char T[] = "/tmp/pay-terminfo-XXXXXX";
+    if (mkdtemp(T)) DIR = T;
+  }
+  ~DESCRIPTIONS() {
+    if (!DIR.empty()) std::system(("rm -rf '" + DIR + "'").c_str());
+  }
+  // Compiles SOURCE (terminfo source) into the directory; true when it did.
+  bool ADD(const std::string& SOURCE) {
+    const std::string PATH = DIR + "/src";
+    FILE* F = std::fopen(PATH.c_str(), "w");
+    if (!F) return false;
+    std::fputs(SOURCE.c_str(), F);
+    std::fclose(F);
+    return std::system(("tic -o '" + DIR + "' '" + PATH + "' 2>/dev/null").c_str()) == 0;
+  }
+};
+
+// A description whose keypad reset is far longer than usual (657 bytes):
+// all of it goes out on the way out, with everything after it.
+TEST(TerminalFaults, LongKeypadResetGoesOutWhole) {
+  DESCRIPTIONS D;
+  std::string RMKX;
+  for (int I = 0; I < 131; ++I) RMKX += "\\E[?1l";
+  RMKX += "\\E>";
+  ASSERT_TRUE(D.ADD("xterm-longkeys|xterm-256color with a long keypad reset,\n\trmkx=" + RMKX +
+                    ", use=xterm-256color,\n"));
+  OPTIONS O;
+  O.TERM = "xterm-longkeys";
+  O.ENV = {{"TERMINFO", D.DIR}};
+  START_PROGRAM(R, O);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  kill(R.PID, SIGTERM);
+  EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
+  std::string WHOLE;
+  for (int I = 0; I < 131; ++I) WHOLE += "\x1b[?1l";
+  WHOLE += "\x1b>";
+  EXPECT_NE(R.OUT.find(WHOLE), std::string::npos) << "the keypad reset was cut";
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "a long keypad reset");
+}
+
+// A terminal that reads a byte every 10 ms, behind a queue full of display
+// output when a terminating signal comes: the program ends soon all the
+// same, and the restore reaches the terminal whole.
+TEST(TerminalFaults, SignalWhileTheTerminalReadsSlowlyStillPutsItBack) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  STALL_WHILE_TYPING(R, 1200);
+  kill(R.PID, SIGTERM);
+  const uint64_t T0 = NOW_MS();
+  int STATUS = -1;
+  while (NOW_MS() < T0 + END_MS) {
+    int S = 0;
+    if (wait4(R.PID, &S, WNOHANG, &R.USAGE) == R.PID) {
+      STATUS = S;
+      R.PID = -1;
+      break;
+    }
+    char C;
+    if (read(R.MASTER, &C, 1) == 1) {
+      R.OUT += C;
+      vterm_screen::FEED(R.SHOWN, std::string(1, C));
+    }
+    usleep(10000);
+  }
+  std::printf("ended %llu ms after the signal\n", static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_SIGNALLED(STATUS, SIGTERM);
+  SETTLE(R, 300);
+  EXPECT_PUT_BACK(R);
+  EXPECT_EQ(SETTINGS(STTY(R)), SETTINGS(R.STTY_BEFORE));
+  EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_NONE) << "mouse reporting left on";
+}
+
+// Output suspended (as by Ctrl-S on a terminal that honours it) while the
+// program makes its last write, at the closing screen's end: a terminating
+// signal then still puts the terminal back, once output goes on again.
+TEST(TerminalFaults, SignalDuringTheLastWriteWithOutputSuspendedPutsItBack) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, CONTINUE));
+  SEND(R, "n");
+  ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, SCREEN_MS));
+  const uint64_t SHOWN_AT = NOW_MS();
+  SETTLE(R, 80);
+  ASSERT_EQ(tcflow(R.SLAVE, TCOOFF), 0);
+  // Past the closing screen's own time: the program waits in its last write.
+  READ(R, int(SHOWN_AT + STAGES[CLOSING].STAYS_MS + 1000 - NOW_MS()));
+  ASSERT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "ended with its output suspended";
+  kill(R.PID, SIGTERM);
+  READ(R, 500);
+  ASSERT_EQ(tcflow(R.SLAVE, TCOON), 0);
+  EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "output suspended");
+}
+
 // ---- A terminal too small -----------------------------------------------------------------
 
 TEST(TerminalFaults, TooSmallTerminalShowsOneWholeLineThenTheDisplay) {

@@ -4,13 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace term_signals {
 
@@ -21,10 +22,15 @@ bool TAKEN = false;
 volatile sig_atomic_t GIVEN_BACK = 0;
 int PIPE_FDS[2] = {-1, -1};
 
-// Two buffers: the new bytes go into the one not in use, then become the
-// one in use, so that a signal at any moment finds whole bytes.
-char RESTORE_BYTES[2][512];
-size_t RESTORE_LENGTH[2] = {0, 0};
+// Two buffers: the new bytes go into the one not in use, then it becomes
+// the one in use, so that a signal at any moment finds whole bytes. Only
+// the one not in use is ever grown, and only outside the handlers.
+struct RESTORE_BUFFER {
+  char* BYTES;
+  size_t LENGTH;
+  size_t ROOM;
+};
+RESTORE_BUFFER RESTORE[2] = {{nullptr, 0, 0}, {nullptr, 0, 0}};
 volatile sig_atomic_t RESTORE_CURRENT = 0;
 
 // The bytes the pipe carries.
@@ -32,23 +38,98 @@ constexpr char WAKE_RESIZE = 1;
 constexpr char WAKE_INTERRUPT = 2;
 constexpr char WAKE_CONTINUE = 3;
 
-// Writes for a way out. A byte at a time, each once the terminal has room
-// for it, so that no write blocks: a terminal that takes nothing for
-// 100 ms five times over (its reader stalled) is given up on.
-void WRITE_ALL(const char* P, size_t N) {
-  int WAITS = 0;
-  while (N > 0) {
+// A terminal that takes no output for this long holds the restore behind
+// what is queued for it.
+constexpr int STALL_MS = 100;
+
+uint64_t CLOCK_MS() {
+  timespec T{};
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
+}
+
+// Whether the terminal has room for output within MS milliseconds. A
+// terminal that has hung up counts as having room: the write finds out.
+bool ROOM_WITHIN(int MS) {
+  const uint64_t END = CLOCK_MS() + uint64_t(MS);
+  for (;;) {
+    const uint64_t NOW = CLOCK_MS();
     pollfd FD{1, POLLOUT, 0};
-    const int READY = poll(&FD, 1, 100);
-    if (READY < 0 && errno == EINTR) continue;
-    if (READY == 0 && ++WAITS < 5) continue;
-    if (READY <= 0 || !(FD.revents & POLLOUT)) return;
-    const ssize_t W = write(1, P, 1);
-    if (W < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (W <= 0) return;
-    ++P;
-    --N;
+    const int READY = poll(&FD, 1, NOW >= END ? 0 : int(END - NOW));
+    if (READY > 0 || (READY < 0 && errno != EINTR)) return true;
+    if (READY == 0) return false;
   }
+}
+
+// Where the piece of output that begins at AT ends: a control sequence
+// or string whole, or a single byte.
+size_t PIECE_END(const char* P, size_t N, size_t AT) {
+  if (P[AT] != '\x1b' || AT + 1 >= N) return AT + 1;
+  const char KIND = P[AT + 1];
+  size_t I = AT + 2;
+  if (KIND == '[') {
+    while (I < N && !(P[I] >= 0x40 && P[I] <= 0x7e)) ++I;
+    return I < N ? I + 1 : N;
+  }
+  if (KIND == 'P' || KIND == ']' || KIND == '_' || KIND == '^' || KIND == 'X') {
+    for (; I < N; ++I) {
+      if (P[I] == '\a') return I + 1;
+      if (P[I] == '\x1b' && I + 1 < N && P[I + 1] == '\\') return I + 2;
+    }
+    return N;
+  }
+  I = AT + 1;
+  while (I < N && P[I] >= 0x20 && P[I] <= 0x2f) ++I;
+  return I < N ? I + 1 : N;
+}
+
+// Writes the restore bytes for a way out: a byte at a time, each once the
+// terminal has room for it, so that no write blocks. When the terminal
+// takes nothing for a moment, what is still queued for it (display output
+// ahead of the restore, and any of the restore behind it) is dropped and
+// the restore begins again, with all the room it needs: the display is
+// going away, and the restore is what the user is left with. After
+// RESTORE_MS the terminal is given up on, between two sequences: a
+// sequence cut short would swallow what the shell writes next, so one
+// begun is taken back out of the queue when the terminal has not read it.
+void WRITE_RESTORE(const char* P, size_t N) {
+  if (N == 0) return;
+  const uint64_t GIVE_UP = CLOCK_MS() + RESTORE_MS;
+  size_t DONE = 0, PIECE_FROM = 0, PIECE_TO = 0;
+  while (DONE < N) {
+    if (DONE == PIECE_TO) {
+      PIECE_FROM = DONE;
+      PIECE_TO = PIECE_END(P, N, DONE);
+    }
+    const uint64_t NOW = CLOCK_MS();
+    if (NOW >= GIVE_UP) {
+      if (DONE != PIECE_FROM) tcflush(1, TCOFLUSH);
+      return;
+    }
+    const uint64_t LEFT = GIVE_UP - NOW;
+    if (!ROOM_WITHIN(LEFT < STALL_MS ? int(LEFT) : STALL_MS)) {
+      tcflush(1, TCOFLUSH);
+      DONE = PIECE_FROM = PIECE_TO = 0;
+      continue;
+    }
+    const ssize_t W = write(1, P + DONE, 1);
+    if (W == 1) ++DONE;
+    else if (W == 0 || (errno != EINTR && errno != EAGAIN)) return;   // hung up
+  }
+}
+
+void WRITE_CURRENT_RESTORE() {
+  const int NOW = RESTORE_CURRENT;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  WRITE_RESTORE(RESTORE[NOW].BYTES, RESTORE[NOW].LENGTH);
+}
+
+// The terminal put back for a while (a stop):
+// the restore bytes, then the kept settings. What was typed stays queued.
+void PUT_BACK() {
+  if (!TAKEN || GIVEN_BACK) return;
+  WRITE_CURRENT_RESTORE();
+  tcsetattr(0, TCSANOW, &KEPT);
 }
 
 void TELL(char B) {
@@ -101,12 +182,7 @@ void AT_EXIT() { GIVE_BACK(); }
 // the continue that follows sets raw input again and redraws.
 void STOP(int) {
   const int SAVED = errno;
-  if (TAKEN && !GIVEN_BACK) {
-    const int NOW = RESTORE_CURRENT;
-    std::atomic_signal_fence(std::memory_order_acquire);
-    WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
-    tcsetattr(0, TCSANOW, &KEPT);
-  }
+  PUT_BACK();
   // SIGSTOP, which stops even a program whose process group has no shell
   // left to continue it; whoever stopped it continues it.
   raise(SIGSTOP);
@@ -192,23 +268,34 @@ void RAW_AGAIN() {
 
 void SET_RESTORE_BYTES(const char* BYTES, size_t N) {
   const int NEXT = 1 - RESTORE_CURRENT;
-  if (N > sizeof RESTORE_BYTES[NEXT]) N = sizeof RESTORE_BYTES[NEXT];
-  std::memcpy(RESTORE_BYTES[NEXT], BYTES, N);
-  RESTORE_LENGTH[NEXT] = N;
+  RESTORE_BUFFER& R = RESTORE[NEXT];
+  if (R.ROOM < N) {
+    char* MORE = static_cast<char*>(std::malloc(N));
+    if (MORE == nullptr) return;   // the bytes in use stay: whole, if older
+    std::free(R.BYTES);
+    R.BYTES = MORE;
+    R.ROOM = N;
+  }
+  if (N > 0) std::memcpy(R.BYTES, BYTES, N);
+  R.LENGTH = N;
   // The bytes are in place before a handler can find them in use.
   std::atomic_signal_fence(std::memory_order_release);
   RESTORE_CURRENT = NEXT;
 }
 
 void GIVE_BACK() {
-  if (!TAKEN || GIVEN_BACK) return;
-  GIVEN_BACK = 1;
-  const int NOW = RESTORE_CURRENT;
-  std::atomic_signal_fence(std::memory_order_acquire);
-  WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
-  // What was typed and not read goes with the program, not to the shell.
-  tcflush(0, TCIFLUSH);
-  tcsetattr(0, TCSANOW, &KEPT);
+  // No other signal comes between: the restore goes out whole, once.
+  sigset_t ALL, BEFORE;
+  sigfillset(&ALL);
+  sigprocmask(SIG_BLOCK, &ALL, &BEFORE);
+  if (TAKEN && !GIVEN_BACK) {
+    GIVEN_BACK = 1;
+    WRITE_CURRENT_RESTORE();
+    // What was typed and not read goes with the program, not to the shell.
+    tcflush(0, TCIFLUSH);
+    tcsetattr(0, TCSANOW, &KEPT);
+  }
+  sigprocmask(SIG_SETMASK, &BEFORE, nullptr);
 }
 
 int WAKE_FD() { return PIPE_FDS[0]; }

@@ -16,13 +16,17 @@ bool TAKE();
 void RAW_AGAIN();
 
 // The bytes that put the display back (rendition, cursor, mouse reporting);
-// written, with the settings, on any way out. Kept in a fixed buffer.
+// written, with the settings, on any way out. Kept whole, however long.
 void SET_RESTORE_BYTES(const char* BYTES, size_t N);
 
 // Puts the terminal back: restore bytes, then the kept settings. Once only;
-// safe in a signal handler. A terminal that takes no output for half a
-// second is given up on, so that no way out hangs on it.
+// safe in a signal handler. The restore bytes go out whole, however slowly
+// the terminal reads: display output it has not taken for a moment is
+// dropped from its queue, so that the restore does not wait behind it. A
+// terminal that takes nothing for RESTORE_MS is given up on, between two
+// sequences, so that no way out hangs on it.
 void GIVE_BACK();
+constexpr int RESTORE_MS = 3000;
 
 // The terminal put back, then the process ends by signal SIG.
 [[noreturn]] void END_BY(int SIG);

@@ -506,12 +506,15 @@ void TONE(uint32_t HZ) {
 void NO_TEXT(const char*, size_t) {}
 
 [[noreturn]] void CLOSE(int CODE) {
-  // The last update and the restore go out together, in one write.
+  // The last update and the restore go out together, in one write. Until
+  // all of it is out, a way out by a signal still finds the restore bytes,
+  // made for where the last update leaves the cursor.
   std::string OUT = CHANGES();
+  PREPARE_RESTORE();
   OUT += LEAVE_BYTES;
   OUT += term_output::RESTORE_BYTES(CAPS, SHOWN.ACS_ON, pc::CURSOR_COL, pc::CURSOR_ROW);
-  term_signals::SET_RESTORE_BYTES("", 0);
   WRITE_ALL(OUT);
+  term_signals::SET_RESTORE_BYTES("", 0);
   term_signals::GIVE_BACK();
   std::exit(CODE);
 }
