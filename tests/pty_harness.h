@@ -56,6 +56,9 @@ struct OPTIONS {
   int STDOUT_FD = -1;                    // standard output on this file in place of the terminal
   const char* LANG = "C.UTF-8";
   std::vector<std::pair<std::string, std::string>> ENV;   // more variables, set as given
+  std::vector<int> IGNORED;              // signals ignored as the program starts, as a shell
+                                         // leaves them for a job it runs in the background
+  const char* PROGRAM = nullptr;         // run in place of BINARY()
 };
 
 struct RUN {
@@ -109,7 +112,9 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
     unsetenv("LC_CTYPE");
     for (const char* MULTIPLEXER : {"TMUX", "STY", "COLORTERM"}) unsetenv(MULTIPLEXER);
     for (const auto& [NAME, VALUE] : O.ENV) setenv(NAME.c_str(), VALUE.c_str(), 1);
-    execl(BINARY(), BINARY(), static_cast<char*>(nullptr));
+    for (int SIG : O.IGNORED) signal(SIG, SIG_IGN);
+    const char* PROGRAM = O.PROGRAM ? O.PROGRAM : BINARY();
+    execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
   return R;

@@ -634,6 +634,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, ContinuedSession, ::testing::Bool(),
                            return std::string(I.param ? "AfterAStop" : "WithoutAStop");
                          });
 
+// ---- Signals as the shell left them --------------------------------------------------------
+
+// Signals ignored when the program starts (a job a shell runs in the
+// background, `trap '' INT`) stay ignored, each: the program goes on, not
+// stopped, and takes keys. Ctrl-C typed still ends it, read as a key.
+TEST(TerminalFaults, SignalsIgnoredAtTheStartStayIgnored) {
+  OPTIONS O;
+  O.IGNORED = {SIGINT, SIGTSTP, SIGTERM, SIGHUP, SIGQUIT};
+  START_PROGRAM(R, O);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  std::string TYPED;
+  for (int SIG : O.IGNORED) {
+    SCOPED_TRACE(strsignal(SIG));
+    kill(R.PID, SIG);
+    READ(R, 300);
+    int STATUS = 0;
+    ASSERT_EQ(waitpid(R.PID, &STATUS, WNOHANG | WUNTRACED), 0)
+        << (WIFSTOPPED(STATUS) ? "stopped" : "ended") << " by the signal";
+    TYPED += char('1' + TYPED.size());
+    SEND(R, TYPED.substr(TYPED.size() - 1));
+    EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, TYPED, SCREEN_MS), TYPED) << ALL_TEXT(R.SHOWN);
+  }
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_RESTORED(R, "signals ignored");
+}
+
 // ---- A restore that always finishes -----------------------------------------------------------
 
 // A directory of terminal descriptions made for a test, removed with it.

@@ -19,6 +19,7 @@ namespace {
 
 termios KEPT{};
 bool TAKEN = false;
+bool INSTALLED = false;
 volatile sig_atomic_t GIVEN_BACK = 0;
 int PIPE_FDS[2] = {-1, -1};
 
@@ -124,7 +125,7 @@ void WRITE_CURRENT_RESTORE() {
   WRITE_RESTORE(RESTORE[NOW].BYTES, RESTORE[NOW].LENGTH);
 }
 
-// The terminal put back for a while (a stop):
+// The terminal put back for a while (a stop, a handler found in place):
 // the restore bytes, then the kept settings. What was typed stays queued.
 void PUT_BACK() {
   if (!TAKEN || GIVEN_BACK) return;
@@ -139,16 +140,7 @@ void TELL(char B) {
   errno = SAVED;
 }
 
-void RESIZED(int) { TELL(WAKE_RESIZE); }
-
-void CONTINUED(int) { TELL(WAKE_CONTINUE); }
-
-// An interrupt from outside is the Ctrl-Break key: the input wait hands it
-// to the machine.
-void INTERRUPT(int) { TELL(WAKE_INTERRUPT); }
-
-// The handlers found in place of the ones installed here, called on: the
-// library may run inside a program that has its own.
+// The dispositions found in place of the handler installed here.
 struct sigaction PREVIOUS[NSIG];
 
 bool HAS_HANDLER(const struct sigaction& A) {
@@ -156,68 +148,112 @@ bool HAS_HANDLER(const struct sigaction& A) {
   return A.sa_handler != SIG_DFL && A.sa_handler != SIG_IGN;
 }
 
-bool IS_CRASH(int SIG) {
-  return SIG == SIGSEGV || SIG == SIGBUS || SIG == SIGFPE || SIG == SIGILL || SIG == SIGABRT || SIG == SIGTRAP ||
-         SIG == SIGSYS;
+bool IGNORED(const struct sigaction& A) { return !(A.sa_flags & SA_SIGINFO) && A.sa_handler == SIG_IGN; }
+
+void CAUGHT(int SIG, siginfo_t* INFO, void* CONTEXT);
+
+struct sigaction OURS() {
+  struct sigaction A {};
+  A.sa_sigaction = CAUGHT;
+  sigemptyset(&A.sa_mask);
+  A.sa_flags = SA_SIGINFO | SA_RESTART;
+  return A;
 }
 
-// A signal whose default action ends the process: the terminal put back,
-// then the signal's own action, so that the process ends as the signal
-// would end it. Where a handler was installed before, it is called instead
-// (after the terminal is put back, for a crash, which it will not survive).
-void LEAVE(int SIG, siginfo_t* INFO, void* CONTEXT) {
-  const struct sigaction& OLD = PREVIOUS[SIG];
-  if (!HAS_HANDLER(OLD)) END_BY(SIG);
-  if (IS_CRASH(SIG)) GIVE_BACK();
+bool IS_OURS(const struct sigaction& A) { return (A.sa_flags & SA_SIGINFO) && A.sa_sigaction == CAUGHT; }
+
+// Calls the handler found in place. It may have put a disposition of its
+// own in place meanwhile (a stop handler sets the default around its own
+// stop, then itself again): that one is the one found from now on, and
+// this one goes back in place unless it is an ignore.
+void CALL_FOUND(int SIG, siginfo_t* INFO, void* CONTEXT) {
+  const struct sigaction OLD = PREVIOUS[SIG];
   if (OLD.sa_flags & SA_SIGINFO)
     OLD.sa_sigaction(SIG, INFO, CONTEXT);
   else
     OLD.sa_handler(SIG);
+  struct sigaction NOW {};
+  if (sigaction(SIG, nullptr, &NOW) != 0 || IS_OURS(NOW)) return;
+  PREVIOUS[SIG] = NOW;
+  if (IGNORED(NOW)) return;
+  const struct sigaction A = OURS();
+  sigaction(SIG, &A, nullptr);
 }
 
-void AT_EXIT() { GIVE_BACK(); }
-
-// A stop from outside (the program reads Ctrl-Z as a key, so only another
-// process sends it): the terminal is put back while the program is stopped;
-// the continue that follows sets raw input again and redraws.
-void STOP(int) {
-  const int SAVED = errno;
+// A stop (the program reads Ctrl-Z as a key, so only another process sends
+// it): the terminal is put back while the program is stopped; the continue
+// that follows sets raw input again and redraws.
+void STOP() {
   PUT_BACK();
   // SIGSTOP, which stops even a program whose process group has no shell
   // left to continue it; whoever stopped it continues it.
   raise(SIGSTOP);
+  TELL(WAKE_CONTINUE);
+}
+
+// Every signal caught. A resize, a continue and an interrupt are told to
+// the input wait (an interrupt from outside is the Ctrl-Break key); a stop
+// puts the terminal back and stops; any other signal ends the process as
+// the signal would, the terminal put back first. A handler found in place
+// is called in their stead, with the terminal put back; after one for a
+// resize, a continue or a stop the terminal is taken again, after any
+// other the process ends by the signal.
+void CAUGHT(int SIG, siginfo_t* INFO, void* CONTEXT) {
+  const int SAVED = errno;
+  const bool FOUND = HAS_HANDLER(PREVIOUS[SIG]);
+  switch (SIG) {
+    case SIGWINCH:
+    case SIGCONT:
+    case SIGTSTP:
+      if (FOUND) {
+        PUT_BACK();
+        CALL_FOUND(SIG, INFO, CONTEXT);
+        TELL(WAKE_CONTINUE);
+      } else if (SIG == SIGWINCH) {
+        TELL(WAKE_RESIZE);
+      } else if (SIG == SIGCONT) {
+        TELL(WAKE_CONTINUE);
+      } else {
+        STOP();
+      }
+      break;
+    case SIGINT:
+      if (!FOUND) {
+        TELL(WAKE_INTERRUPT);
+        break;
+      }
+      [[fallthrough]];
+    default:
+      GIVE_BACK();
+      if (FOUND) CALL_FOUND(SIG, INFO, CONTEXT);
+      END_BY(SIG);
+  }
   errno = SAVED;
 }
 
-void ON(int SIG, void (*HANDLER)(int), int FLAGS) {
-  struct sigaction A {};
-  A.sa_handler = HANDLER;
-  sigemptyset(&A.sa_mask);
-  A.sa_flags = FLAGS;
-  sigaction(SIG, &A, nullptr);
-}
+void AT_EXIT() { GIVE_BACK(); }
 
-// Every signal whose default action ends the process, but the interrupt
-// (Ctrl-Break) and the broken pipe (a write error, read as a hang-up).
-// One that was being ignored stays ignored.
-void ON_TERMINATING() {
+// Every signal but those no handler can catch, the broken pipe (a write
+// error, which the writer reads as a hang-up) and those whose default is
+// to do nothing or to stop for terminal access. One ignored stays ignored,
+// but for a resize and a continue, which the display needs.
+void INSTALL() {
+  const struct sigaction A = OURS();
   for (int SIG = 1; SIG < NSIG; ++SIG) {
     switch (SIG) {
-      case SIGKILL: case SIGSTOP: case SIGINT: case SIGPIPE:
-      case SIGCHLD: case SIGURG: case SIGWINCH: case SIGCONT:
-      case SIGTSTP: case SIGTTIN: case SIGTTOU:
+      case SIGKILL: case SIGSTOP: case SIGPIPE:
+      case SIGCHLD: case SIGURG: case SIGTTIN: case SIGTTOU:
         continue;
       default:
         break;
     }
-    struct sigaction A {};
-    A.sa_sigaction = LEAVE;
-    sigemptyset(&A.sa_mask);
-    A.sa_flags = SA_SIGINFO;
     if (sigaction(SIG, &A, &PREVIOUS[SIG]) != 0) continue;   // numbers the C library keeps for itself
-    if (!(PREVIOUS[SIG].sa_flags & SA_SIGINFO) && PREVIOUS[SIG].sa_handler == SIG_IGN)
-      sigaction(SIG, &PREVIOUS[SIG], nullptr);
+    if (IGNORED(PREVIOUS[SIG]) && SIG != SIGWINCH && SIG != SIGCONT) sigaction(SIG, &PREVIOUS[SIG], nullptr);
   }
+  struct sigaction IGNORE {};
+  IGNORE.sa_handler = SIG_IGN;
+  sigemptyset(&IGNORE.sa_mask);
+  sigaction(SIGPIPE, &IGNORE, nullptr);
 }
 
 }  // namespace
@@ -243,13 +279,11 @@ bool TAKE() {
       fcntl(FD, F_SETFD, FD_CLOEXEC);
     }
   }
-  std::atexit(AT_EXIT);
-  ON_TERMINATING();
-  ON(SIGINT, INTERRUPT, SA_RESTART);
-  ON(SIGWINCH, RESIZED, SA_RESTART);
-  ON(SIGCONT, CONTINUED, SA_RESTART);
-  ON(SIGTSTP, STOP, SA_RESTART);
-  ON(SIGPIPE, SIG_IGN, 0);
+  if (!INSTALLED) {
+    INSTALLED = true;
+    std::atexit(AT_EXIT);
+    INSTALL();
+  }
   RAW_AGAIN();
   return true;
 }

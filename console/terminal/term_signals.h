@@ -3,6 +3,13 @@
 // or crash signal, exit from anywhere) the terminal is put back, in a way
 // that is safe inside a signal handler. Resizes, continues after a stop and
 // interrupts from outside are told through a pipe that the input wait watches.
+//
+// Signals are taken as found: one ignored when the terminal is taken stays
+// ignored (resizes and continues are watched all the same: neither does
+// anything to the process by itself), and a handler found in place is
+// called for each signal caught, once the terminal has been put back. When
+// it returns from a resize, a continue or a stop, the terminal is taken
+// again; from any other signal, the process ends by it.
 #pragma once
 #include <cstddef>
 
@@ -37,7 +44,9 @@ int WAKE_FD();
 // What the pipe told since it was last emptied.
 struct WOKEN {
   bool RESIZED;      // the terminal may have a new size
-  bool CONTINUED;    // a continue after a stop: the terminal was given back meanwhile
+  bool CONTINUED;    // a continue (after a stop, or after the terminal was
+                     // put back for a handler found in place): the terminal
+                     // may have been given back meanwhile
   int INTERRUPTS;    // interrupts (SIGINT) from outside
 };
 // Empties the pipe.
