@@ -487,6 +487,49 @@ TEST(TerminalFaults, CtrlCBehindALongPasteEndsAtOnce) {
   EXPECT_RESTORED(R, "Ctrl-C behind a paste");
 }
 
+// Ctrl-C behind a megabyte of refused letters, far more than any key
+// buffer holds, ends the program within a moment of its coming: the
+// program reads ahead for it, and the letters' beeps hold nothing up while
+// more keys wait. (Before, each letter beeped for 50 ms: ten hours.)
+TEST(TerminalFaults, CtrlCBehindAMegabyteOfRefusedKeysEndsAtOnce) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  const std::string BYTES = std::string(1 << 20, 'a') + "\x03";
+  const uint64_t T0 = NOW_MS();
+  const size_t TAKEN = PASTE(R, BYTES, 20000);
+  const uint64_t PASTED = NOW_MS();
+  ASSERT_EQ(TAKEN, BYTES.size()) << "the terminal stopped taking the paste";
+  const int STATUS = FINISH(R, 10000);
+  ASSERT_NE(STATUS, -1) << "still working through the paste 10 s after it was written";
+  std::printf("the paste written in %llu ms; ended %llu ms after its last byte\n",
+              static_cast<unsigned long long>(PASTED - T0), static_cast<unsigned long long>(NOW_MS() - PASTED));
+  EXPECT_EXITED(STATUS, 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_RESTORED(R, "Ctrl-C behind a megabyte");
+}
+
+// A burst of refused keys (a paste) rings the bell once, and takes no time
+// over its beeps; a refused key typed on its own afterwards rings it again.
+TEST(TerminalFaults, RefusedKeysOfAPasteRingTheBellOnce) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  const int BEFORE = vterm_screen::BELLS(R.SHOWN);
+  const uint64_t T0 = NOW_MS();
+  ASSERT_EQ(PASTE(R, std::string(2000, 'a') + "5", 20000), 2001u);
+  // Two thousand beeps of 50 ms would take 100 s.
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, "5", 60000), "5") << ALL_TEXT(R.SHOWN);
+  std::printf("2,001 keys taken in %llu ms\n", static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_EQ(vterm_screen::BELLS(R.SHOWN) - BEFORE, 1) << "bells for one burst";
+  SEND(R, "a");
+  SETTLE(R, 300);
+  EXPECT_EQ(vterm_screen::BELLS(R.SHOWN) - BEFORE, 2) << "no bell for a key typed on its own";
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "after the burst");
+}
+
 // ---- Input left unread at the end ---------------------------------------------------------
 
 // Bytes waiting unread in the terminal's input queue. Counted in raw mode:
@@ -527,27 +570,34 @@ TEST_P(UnreadInput, IsDiscardedAtTheEnd) {
   } else {
     ASSERT_TRUE(GO_TO(R, RATE));
   }
-  // Letters, which the rate field refuses at a beep of 50 ms each (and the
-  // closing screen does not read): the paste stays far behind.
-  if (WAY == WAY_OUT::CTRL_C) {
-    // Ctrl-C early in the paste, the rest behind it. The program is
-    // stopped while the paste comes, so that all of it waits in the queue
-    // when it goes on, as a paste does that comes while the program is busy.
+  // Letters, which the rate field refuses (and the closing screen does not
+  // read). At a field the program is stopped while the paste comes, so that
+  // all of it waits in the queue when it goes on, as a paste does that comes
+  // while the program is busy; the closing screen takes no keys, and reads
+  // ahead of them only so far (16 MB), so there a longer paste stays behind.
+  if (WAY == WAY_OUT::NORMAL_END) {
+    const size_t LONGER = (size_t(16) << 20) + 600000;
+    EXPECT_LT(PASTE(R, std::string(LONGER, 'a'), 1000), LONGER) << "the terminal took the whole paste";
+  } else {
     kill(R.PID, SIGSTOP);
     int STOPPED = 0;
     ASSERT_EQ(waitpid(R.PID, &STOPPED, WUNTRACED), R.PID);
     ASSERT_TRUE(WIFSTOPPED(STOPPED));
-    const std::string BYTES = std::string(2000, 'a') + "\x03" + std::string(100000, 'a');
-    EXPECT_GT(PASTE(R, BYTES, 300), 2001u + 4096u) << "too little waits behind the Ctrl-C";
-  } else {
-    EXPECT_LT(PASTE(R, std::string(600000, 'a'), 1000), 600000u) << "the terminal took the whole paste";
+    if (WAY == WAY_OUT::CTRL_C) {
+      // Ctrl-C early in the paste, the rest behind it.
+      const std::string BYTES = std::string(2000, 'a') + "\x03" + std::string(100000, 'a');
+      EXPECT_GT(PASTE(R, BYTES, 300), 2001u + 4096u) << "too little waits behind the Ctrl-C";
+    } else {
+      EXPECT_LT(PASTE(R, std::string(600000, 'a'), 300), 600000u) << "the terminal took the whole paste";
+    }
   }
   EXPECT_GT(QUEUED(R), 0) << "nothing waits in the terminal's queue";
   if (WAY == WAY_OUT::CTRL_C) {
     kill(R.PID, SIGCONT);
     EXPECT_EXITED(FINISH(R, END_MS), 255);
   } else if (WAY == WAY_OUT::SIGTERM_SENT) {
-    kill(R.PID, SIGTERM);
+    kill(R.PID, SIGTERM);   // taken as the program goes on
+    kill(R.PID, SIGCONT);
     EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
   } else {
     EXPECT_EXITED(FINISH(R, STAGES[CLOSING].STAYS_MS + END_MS), 0);   // at the closing screen's end

@@ -71,7 +71,10 @@ std::string MODES_AGAIN() {
 // when the key buffer has no room for them, and when each read's bytes came
 // (the offset just past them in UNREAD, the time): they are decoded with
 // the time they came, however long they waited, so that nothing that came
-// whole looks stalled.
+// whole looks stalled. The terminal is read ahead of the keys taken, as
+// far as UNREAD_MAX, so that a Ctrl-C behind a paste is seen as it comes;
+// beyond that, the rest waits in the terminal's own queue. The bytes taken
+// are let go in halves, so that a long paste costs no copying per key.
 std::string UNREAD;
 size_t UNREAD_FROM = 0;
 struct READ_AT {
@@ -79,13 +82,20 @@ struct READ_AT {
   uint64_t MS;
 };
 std::vector<READ_AT> READS;
-constexpr size_t UNREAD_MAX = size_t(1) << 18;
+constexpr size_t UNREAD_MAX = size_t(16) << 20;
+// Read at most this much at a time before the keys are handed over.
+constexpr size_t READ_STEP = size_t(64) << 10;
+
+size_t UNREAD_WAITING() { return UNREAD.size() - UNREAD_FROM; }
 
 // Bytes waiting for the next update (the bell), sent with it in one write.
 std::string PENDING;
 bool TOO_SMALL_SHOWN = false;
 uint64_t LAST_BELL_MS = 0;
 bool RANG = false;
+// A bell has rung since the program last found no key waiting: the refused
+// keys of one burst (a paste) ring it once, however many there are.
+bool BURST_RANG = false;
 
 // The real pointer's last cell, -1 before the first report.
 int POINTER_COL = -1, POINTER_ROW = -1;
@@ -376,30 +386,39 @@ void DECODE_WHAT_FITS() {
   if (UNREAD_FROM == UNREAD.size()) {
     UNREAD.clear();
     UNREAD_FROM = 0;
-  } else if (UNREAD_FROM >= UNREAD_MAX / 2) {
+    if (UNREAD.capacity() > READ_STEP) UNREAD.shrink_to_fit();   // a long paste is over
+  } else if (UNREAD_FROM >= READ_STEP && UNREAD_FROM >= UNREAD.size() / 2) {
     UNREAD.erase(0, UNREAD_FROM);
     for (READ_AT& R : READS) R.END -= UNREAD_FROM;
     UNREAD_FROM = 0;
   }
 }
 
-// Reads what the terminal sent, as much as there is room for. Ctrl-C is
-// taken out at once, ahead of anything still waiting to be decoded, so
-// that it acts even behind a long paste.
+// Reads what the terminal sent, as much as there is room for, up to
+// READ_STEP: a terminal hands over a few kilobytes a read, and a paste
+// comes far faster. Ctrl-C is taken out at once, ahead of anything still
+// waiting to be decoded, so that it acts even behind a long paste; what
+// comes after it is left unread until the machine has met it.
 void READ_TERMINAL() {
   uint8_t BUF[4096];
-  size_t WANT = UNREAD_MAX - UNREAD.size();
-  if (WANT > sizeof BUF) WANT = sizeof BUF;
-  const ssize_t R = read(0, BUF, WANT);
-  if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
-  if (R <= 0) return;
-  for (ssize_t I = 0; I < R; ++I) {
-    if (BUF[I] == 3)
-      pc::BREAK_ARRIVED();
-    else
-      UNREAD += char(BUF[I]);
+  for (size_t TAKEN = 0; TAKEN < READ_STEP && !pc::BREAK_PENDING;) {
+    size_t WANT = UNREAD_MAX - UNREAD_WAITING();
+    if (WANT > sizeof BUF) WANT = sizeof BUF;
+    if (WANT == 0) return;
+    const ssize_t R = read(0, BUF, WANT);
+    if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
+    if (R <= 0) return;
+    for (ssize_t I = 0; I < R; ++I) {
+      if (BUF[I] == 3)
+        pc::BREAK_ARRIVED();
+      else
+        UNREAD += char(BUF[I]);
+    }
+    if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
+    TAKEN += size_t(R);
+    pollfd MORE{0, POLLIN, 0};
+    if (poll(&MORE, 1, 0) <= 0 || !(MORE.revents & POLLIN)) return;
   }
-  if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
 }
 
 // When the terminal was last looked at: a poll that must not wait looks
@@ -409,6 +428,7 @@ uint64_t LAST_QUICK_READ_MS = 0;
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and
 // hands it to the machine.
 void READ_INPUT(int TIMEOUT_MS) {
+  if (pc::KEYS_QUEUED() == 0 && UNREAD_WAITING() == 0) BURST_RANG = false;
   // Keys decoded from what waited are the program's at once: no wait for
   // more input before it has them (the terminal may not be read meanwhile).
   const size_t BEFORE = EVENTS.size();
@@ -416,9 +436,9 @@ void READ_INPUT(int TIMEOUT_MS) {
   if (EVENTS.size() > BEFORE) TIMEOUT_MS = 0;
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
-  // While what was read waits for room, the terminal is not read: the
-  // rest stays in its input queue.
-  const bool ROOM = UNREAD.size() < UNREAD_MAX;
+  // While what was read waits for room, or a Ctrl-C for the machine, the
+  // terminal is not read: the rest stays in its input queue.
+  const bool ROOM = UNREAD_WAITING() < UNREAD_MAX && !pc::BREAK_PENDING;
   pollfd FDS[2] = {{ROOM ? 0 : -1, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
   const int N = poll(FDS, 2, TIMEOUT_MS);
   const term_signals::WOKEN WOKE =
@@ -446,7 +466,7 @@ void READ_INPUT(int TIMEOUT_MS) {
   // A sequence whose rest has been read is not stalled, however long it
   // waits for room.
   LAST_QUICK_READ_MS = NOW_MS();
-  if (UNREAD.size() == UNREAD_FROM) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
+  if (UNREAD_WAITING() == 0) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
   DELIVER();
   // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
   // acts on a break only at its next key read or console write; a second
@@ -462,11 +482,20 @@ void READ_INPUT(int TIMEOUT_MS) {
 // once. A poll that must not wait reads the terminal at most once a
 // millisecond, soon enough for Ctrl-C and the mouse, and spares the system
 // calls of the program's polling loop; with nothing to do, the wait for
-// input has no time limit.
+// input has no time limit. Keys already read go on into the key buffer
+// before it runs dry, also between two reads, so that a long paste is not
+// held up for want of them (a refused key with nothing behind it waits for
+// its whole beep).
 void POLL(bool, bool IDLE) {
   if (pc::KEYS_QUEUED() == 0) UPDATE();
   if (!IDLE || pc::KEYS_QUEUED() > 0) {
-    if (NOW_MS() == LAST_QUICK_READ_MS) return;
+    if (NOW_MS() == LAST_QUICK_READ_MS) {
+      if (pc::KEYS_QUEUED() < pc::KEYS_ROOM() && UNREAD_WAITING() > 0) {
+        DECODE_WHAT_FITS();
+        DELIVER();
+      }
+      return;
+    }
     READ_INPUT(0);
   } else {
     READ_INPUT(-1);
@@ -490,15 +519,16 @@ void WAIT(uint32_t MS) {
   }
 }
 
-// The speaker as the terminal's bell: one ring as a tone starts.
+// The speaker as the terminal's bell: one ring as a tone starts, but none
+// for the tones of a burst of keys that has rung already.
 void TONE(uint32_t HZ) {
   static uint32_t SOUNDING = 0;
   const bool STARTED = HZ != 0 && SOUNDING == 0;
   SOUNDING = HZ;
-  if (!STARTED) return;
+  if (!STARTED || BURST_RANG) return;
   const uint64_t NOW = NOW_MS();
   if (RANG && NOW - LAST_BELL_MS < BELL_GAP_MS) return;
-  RANG = true;
+  RANG = BURST_RANG = true;
   LAST_BELL_MS = NOW;
   PENDING += '\a';
 }
