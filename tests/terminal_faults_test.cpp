@@ -897,6 +897,39 @@ TEST(TerminalFaults, DumbTerminalIsRefusedInOneLine) {
   STOP(R);
 }
 
+// A FIFO in a place where a terminal description is looked for (named by
+// TERMINFO, or as the description's own file) is not read, which would
+// hold the program for ever: a line says so, and the program goes on as on
+// a terminal of unknown kind, without colour.
+class DescriptionNotAFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DescriptionNotAFile, IsNotReadAndSaysSo) {
+  const bool AS_TERMINFO = GetParam();
+  DESCRIPTIONS D;
+  ASSERT_FALSE(D.DIR.empty());
+  std::string FIFO = D.DIR + "/fifo";
+  if (!AS_TERMINFO) {
+    ASSERT_EQ(mkdir((D.DIR + "/x").c_str(), 0700), 0);
+    FIFO = D.DIR + "/x/xterm-256color";
+  }
+  ASSERT_EQ(mkfifo(FIFO.c_str(), 0600), 0);
+  OPTIONS O;
+  O.ENV = {{"TERMINFO", AS_TERMINFO ? FIFO : D.DIR}};
+  START_PROGRAM(R, O);
+  const STOPS AT_END{R};
+  EXPECT_NE(R.OUT.find("pay: " + FIFO + " is neither a directory nor a regular file"), std::string::npos) << R.OUT;
+  SETTLE(R, 80);
+  EXPECT_EQ(COLOURED_CELL(R).first, -1) << "colour sent to a terminal of unknown kind";
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "a FIFO for a description");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, DescriptionNotAFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "NamedByTerminfo" : "InTheTerminfoDirectory");
+                         });
+
 // ---- Standard output not a terminal ---------------------------------------------------------
 
 TEST(TerminalFaults, OutputToAFileIsOneLineAndExitCodeOne) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -161,11 +163,62 @@ HOST FIND_HOST(const std::string& TERM) {
   return H;
 }
 
+// Terminal descriptions are read only from directories and regular files:
+// a FIFO or a device in their place (TERMINFO naming one, say) would hold
+// the program at start-up in a read that may never end. Where one sits in a
+// place a description is looked for, none is looked for at all: the
+// terminal counts as one of unknown kind, and a line on standard error
+// says why.
+bool DESCRIPTIONS_ARE_FILES() {
+  const char* TERM = std::getenv("TERM");
+  if (!TERM || !*TERM || std::strchr(TERM, '/')) return true;   // no description is looked for
+  // Absent, or of a kind that is read and ends.
+  const auto PLAIN = [](const std::string& PATH, bool DIRECTORY) {
+    struct stat ST {};
+    if (stat(PATH.c_str(), &ST) != 0) return true;
+    return S_ISREG(ST.st_mode) || (DIRECTORY && S_ISDIR(ST.st_mode));
+  };
+  // Where descriptions are looked for: the directories (or database files)
+  // the environment names, then the system's own.
+  std::vector<std::string> PLACES;
+  if (const char* T = std::getenv("TERMINFO"); T && *T) PLACES.push_back(T);
+  if (const char* H = std::getenv("HOME"); H && *H) PLACES.push_back(std::string(H) + "/.terminfo");
+  if (const char* DIRS = std::getenv("TERMINFO_DIRS"))
+    for (const char* P = DIRS; *P;) {
+      const char* END = std::strchr(P, ':');
+      const std::string ONE = END ? std::string(P, size_t(END - P)) : std::string(P);
+      if (!ONE.empty()) PLACES.push_back(ONE);
+      if (!END) break;
+      P = END + 1;
+    }
+  for (const char* SYSTEM : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) PLACES.push_back(SYSTEM);
+  char HEX[3];
+  std::snprintf(HEX, sizeof HEX, "%02x", unsigned(uint8_t(TERM[0])));
+  struct LOOKED_AT {
+    std::string PATH;
+    bool DIRECTORY;   // may be a directory
+  };
+  std::vector<LOOKED_AT> CHECKS;
+  if (const char* CAP_FILE = std::getenv("TERMCAP"); CAP_FILE && CAP_FILE[0] == '/') CHECKS.push_back({CAP_FILE, false});
+  for (const std::string& PLACE : PLACES) {
+    CHECKS.push_back({PLACE, true});
+    CHECKS.push_back({PLACE + "/" + TERM[0] + "/" + TERM, false});
+    CHECKS.push_back({PLACE + "/" + HEX + "/" + TERM, false});
+  }
+  for (const LOOKED_AT& C : CHECKS)
+    if (!PLAIN(C.PATH, C.DIRECTORY)) {
+      std::fprintf(stderr, "pay: %s is neither a directory nor a regular file: no terminal description is read\n",
+                   C.PATH.c_str());
+      return false;
+    }
+  return true;
+}
+
 // False for a terminal whose description says it cannot place its cursor
 // (a "dumb" one): the display cannot be drawn there.
 bool READ_CAPS() {
   int STATUS = 0;
-  const bool KNOWN = setupterm(nullptr, 1, &STATUS) == OK;
+  const bool KNOWN = DESCRIPTIONS_ARE_FILES() && setupterm(nullptr, 1, &STATUS) == OK;
   setlocale(LC_CTYPE, "");
   CAPS.UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* TERM = std::getenv("TERM");
