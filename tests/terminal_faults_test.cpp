@@ -253,26 +253,35 @@ INSTANTIATE_TEST_SUITE_P(Screens, HangUpAt, ::testing::Values(SPLASH, PERIOD, CL
 
 // ---- Output stalled --------------------------------------------------------------------
 
-// Fills the terminal's output buffer: full redraws, one after each resize,
-// while nothing is read; digits typed in between. Returns the digits typed.
+// The terminal's output queue is full: the program's writes wait.
+bool QUEUE_FULL(RUN& R) {
+  pollfd P{R.SLAVE, POLLOUT, 0};
+  return poll(&P, 1, 0) == 0;
+}
+
+// Fills the terminal's output queue, while nothing is read: full redraws,
+// one after each resize, until the queue takes no more; then MS more of
+// them, with digits typed in between. The resizes come a frame and a
+// little apart, so that each is drawn on its own (a storm is drawn only
+// every few frames). Returns the digits typed.
 std::string STALL_WHILE_TYPING(RUN& R, int MS) {
   while (DRAIN_ONCE(R, 0)) {
   }
   std::string TYPED;
-  const uint64_t END = NOW_MS() + uint64_t(MS);
-  int I = 0;
-  while (NOW_MS() < END) {
+  const uint64_t GIVE_UP = NOW_MS() + 30000;
+  uint64_t END = 0;
+  for (int I = 0; END == 0 || NOW_MS() < END; ++I) {
     winsize W{};
     W.ws_col = uint16_t(80 + I % 2);
     W.ws_row = 25;
     ioctl(R.MASTER, TIOCSWINSZ, &W);
-    if (I % 40 == 0 && TYPED.size() < 10) {
+    if (END == 0 && (QUEUE_FULL(R) || NOW_MS() >= GIVE_UP)) END = NOW_MS() + uint64_t(MS);
+    if (END != 0 && I % 4 == 0 && TYPED.size() < 10) {
       const char D = char('0' + (TYPED.size() + 1) % 10);
       TYPED += D;
       SEND(R, std::string(1, D));
     }
-    ++I;
-    usleep(2000);
+    usleep(20000);
   }
   return TYPED;
 }
@@ -383,6 +392,55 @@ TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
   EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "after the resizes");
   STOP(R);
+}
+
+// Every cell as the terminal shows it (glyph and colours), and the cursor.
+std::string CELLS(const RUN& R) {
+  std::string S;
+  for (int ROW = 0; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW)
+    for (int COL = 0; COL < vterm_screen::WIDTH(R.SHOWN); ++COL) {
+      const vterm_screen::CELL C = vterm_screen::AT(R.SHOWN, ROW, COL);
+      S += C.GLYPH + "/" + std::to_string(C.FG) + "/" + std::to_string(C.BG) + " ";
+    }
+  const vterm_screen::CURSOR C = vterm_screen::GET_CURSOR(R.SHOWN);
+  return S + "cursor " + std::to_string(C.ROW) + "," + std::to_string(C.COL);
+}
+
+// A storm of size changes, as a window being dragged sends them (100, a
+// millisecond apart): drawn as it settles and every few frames, it costs
+// at most a tenth of a redraw for each change, and ends on the screen a
+// single change to the last size shows.
+TEST(TerminalFaults, ResizeStormCostsATenthOfARedrawAChange) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  SEND(R, "12");
+  SETTLE(R, 200);
+  // One change and back: the second is a whole redraw at 80 x 25.
+  RESIZE(R, 81, 26);
+  SETTLE(R, 200);
+  size_t FROM = R.OUT.size();
+  RESIZE(R, 80, 25);
+  SETTLE(R, 200);
+  const size_t REDRAW = R.OUT.size() - FROM;
+  const std::string WANT = CELLS(R);
+  ASSERT_GT(REDRAW, 100u) << "no whole redraw: " << REDRAW << " bytes";
+  FROM = R.OUT.size();
+  const long CPU_BEFORE = CPU_MS(R.PID);
+  for (int I = 0; I < 100; ++I) {
+    RESIZE(R, I % 2 ? 80 : 81, I % 2 ? 25 : 26);
+    usleep(1000);
+  }
+  SETTLE(R, 300);
+  const size_t STORM = R.OUT.size() - FROM;
+  std::printf("a redraw %zu bytes; the storm %zu bytes (%.1f redraws), %ld ms CPU\n", REDRAW, STORM,
+              double(STORM) / double(REDRAW), CPU_MS(R.PID) - CPU_BEFORE);
+  EXPECT_LE(STORM, 10 * REDRAW) << "more than ten redraws for a hundred changes";
+  EXPECT_EQ(CELLS(R), WANT) << ALL_TEXT(R.SHOWN);
+  EXPECT_NOTHING_UNKNOWN(R);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "after the storm");
 }
 
 // ---- Long pastes --------------------------------------------------------------------------

@@ -355,8 +355,23 @@ std::string CHANGES() {
   return OUT;
 }
 
+// A change of the terminal's size not drawn yet: a storm of them (a window
+// being dragged) is drawn once it settles, a frame with no change, and
+// while it lasts every few frames, not once a change; a single change is
+// drawn at once. Meanwhile the display waits.
+constexpr uint64_t FRAME_MS = 16;
+constexpr uint64_t STORM_FRAMES = 4;
+bool RESIZE_WAITING = false;
+uint64_t RESIZE_FIRST_MS = 0, RESIZE_LAST_MS = 0, RESIZE_DRAWN_MS = 0;
+
+uint64_t RESIZE_DUE_MS() {
+  const uint64_t SETTLED = RESIZE_LAST_MS + FRAME_MS, LONGEST = RESIZE_FIRST_MS + STORM_FRAMES * FRAME_MS;
+  return SETTLED < LONGEST ? SETTLED : LONGEST;
+}
+
 // Sends what changed on the display, and anything waiting, in one write.
 void UPDATE() {
+  if (RESIZE_WAITING) return;
   const std::string OUT = CHANGES();
   if (OUT.empty()) return;
   WRITE_ALL(OUT);
@@ -386,6 +401,36 @@ void APPLY_MOUSE() {
     }
   }
   MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
+}
+
+// The terminal's size as it is now; a new one is drawn afresh, the same
+// size again needs nothing.
+void TAKE_SIZE() {
+  RESIZE_WAITING = false;
+  const int WIDTH = CAPS.WIDTH, HEIGHT = CAPS.HEIGHT;
+  READ_SIZE();
+  if (CAPS.WIDTH != WIDTH || CAPS.HEIGHT != HEIGHT) {
+    term_output::FORGET(SHOWN);
+    TOO_SMALL_SHOWN = false;
+  }
+}
+
+void DRAW_SIZE(uint64_t NOW) {
+  TAKE_SIZE();
+  RESIZE_DRAWN_MS = NOW;
+  UPDATE();
+}
+
+void RESIZE_CAME(uint64_t NOW) {
+  if (!RESIZE_WAITING) {
+    if (NOW >= RESIZE_DRAWN_MS + FRAME_MS) {
+      DRAW_SIZE(NOW);
+      return;
+    }
+    RESIZE_WAITING = true;
+    RESIZE_FIRST_MS = NOW;
+  }
+  RESIZE_LAST_MS = NOW;
 }
 
 // Hands what the terminal sent to the machine. While the display is hidden
@@ -489,6 +534,11 @@ void READ_INPUT(int TIMEOUT_MS) {
   if (EVENTS.size() > BEFORE) TIMEOUT_MS = 0;
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
+  if (RESIZE_WAITING) {
+    const uint64_t NOW = NOW_MS(), AT = RESIZE_DUE_MS();
+    const int DRAW_IN = AT > NOW ? int(AT - NOW) : 0;
+    if (TIMEOUT_MS < 0 || DRAW_IN < TIMEOUT_MS) TIMEOUT_MS = DRAW_IN;
+  }
   // While what was read waits for room, or a Ctrl-C for the machine, the
   // terminal is not read: the rest stays in its input queue.
   const bool ROOM = UNREAD_WAITING() < UNREAD_MAX && !pc::BREAK_PENDING;
@@ -498,22 +548,16 @@ void READ_INPUT(int TIMEOUT_MS) {
       N > 0 && (FDS[1].revents & POLLIN) ? term_signals::TAKE_WAKE() : term_signals::WOKEN{false, false, 0};
   if (WOKE.CONTINUED) {
     // After a stop the terminal was given back: raw input and the modes
-    // again, and all redrawn.
+    // again, and all redrawn, at once.
     term_signals::RAW_AGAIN();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
     PENDING += MODES_AGAIN();
+    DRAW_SIZE(NOW_MS());
+  } else if (WOKE.RESIZED) {
+    RESIZE_CAME(NOW_MS());
   }
-  if (WOKE.RESIZED) {
-    // A new size is drawn afresh; the same size again needs nothing.
-    const int WIDTH = CAPS.WIDTH, HEIGHT = CAPS.HEIGHT;
-    READ_SIZE();
-    if (CAPS.WIDTH != WIDTH || CAPS.HEIGHT != HEIGHT) {
-      term_output::FORGET(SHOWN);
-      TOO_SMALL_SHOWN = false;
-    }
-    UPDATE();
-  }
+  if (RESIZE_WAITING && NOW_MS() >= RESIZE_DUE_MS()) DRAW_SIZE(NOW_MS());
   if (N > 0 && FDS[0].revents) READ_TERMINAL();
   DECODE_WHAT_FITS();
   // A sequence whose rest has been read is not stalled, however long it
@@ -592,6 +636,7 @@ void NO_TEXT(const char*, size_t) {}
   // The last update and the restore go out together, in one write. Until
   // all of it is out, a way out by a signal still finds the restore bytes,
   // made for where the last update leaves the cursor.
+  if (RESIZE_WAITING) TAKE_SIZE();
   std::string OUT = CHANGES();
   PREPARE_RESTORE();
   OUT += LEAVE_BYTES;
