@@ -1,9 +1,12 @@
 // The program on a pseudo-terminal under faults: signals at every kind of
 // screen, Ctrl-C typed and interrupts from outside, the terminal hung up
 // under it, its output stalled, resize storms, pastes far longer than the
-// key buffer and what they leave unread at the end, a terminal too small,
-// no or a dumb terminal description, and standard output not a terminal.
-// After each the terminal's settings are as they were and its modes are back.
+// key buffer (Ctrl-C behind them, the bell for their refused keys) and what
+// they leave unread at the end, continues, signals the shell left ignored,
+// restores that are long or meet a terminal reading slowly or with its
+// output suspended, a terminal too small, no or a dumb terminal description
+// or a FIFO in its place, and standard output not a terminal. After each
+// the terminal's settings are as they were and its modes are back.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -545,15 +548,20 @@ TEST(TerminalFaults, CtrlCBehindALongPasteEndsAtOnce) {
   EXPECT_RESTORED(R, "Ctrl-C behind a paste");
 }
 
-// Ctrl-C behind a megabyte of refused letters, far more than any key
-// buffer holds, ends the program within a moment of its coming: the
-// program reads ahead for it, and the letters' beeps hold nothing up while
-// more keys wait. (Before, each letter beeped for 50 ms: ten hours.)
-TEST(TerminalFaults, CtrlCBehindAMegabyteOfRefusedKeysEndsAtOnce) {
+// Ctrl-C behind a megabyte of keys, far more than any key buffer holds,
+// refused letters or keys the field takes (a digit and BackSpace), ends the
+// program within a moment of its coming: the program reads ahead for it,
+// and the letters' beeps hold nothing up while more keys wait. (Before,
+// each letter beeped for 50 ms: ten hours.)
+class CtrlCBehindAMegabyte : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CtrlCBehindAMegabyte, EndsTheProgramAtOnce) {
   START_PROGRAM(R);
   const STOPS AT_END{R};
   ASSERT_TRUE(GO_TO(R, RATE));
-  const std::string BYTES = std::string(1 << 20, 'a') + "\x03";
+  std::string BYTES;
+  while (BYTES.size() < (size_t(1) << 20)) BYTES += GetParam();
+  BYTES += "\x03";
   const uint64_t T0 = NOW_MS();
   const size_t TAKEN = PASTE(R, BYTES, 20000);
   const uint64_t PASTED = NOW_MS();
@@ -566,6 +574,11 @@ TEST(TerminalFaults, CtrlCBehindAMegabyteOfRefusedKeysEndsAtOnce) {
   EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
   EXPECT_RESTORED(R, "Ctrl-C behind a megabyte");
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, CtrlCBehindAMegabyte, ::testing::Values("a", "7\x7f"),
+                         [](const ::testing::TestParamInfo<const char*>& I) {
+                           return std::string(I.param[0] == 'a' ? "RefusedLetters" : "TakenKeys");
+                         });
 
 // A burst of refused keys (a paste) rings the bell once, and takes no time
 // over its beeps; a refused key typed on its own afterwards rings it again.
