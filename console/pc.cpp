@@ -159,10 +159,7 @@ void VIDEO_BIOS(REGISTERS& R) {
 }
 
 void MOUSE_DRIVER(REGISTERS& R) {
-  if (!MOUSE_ATTACHED) {
-    if (R.AX == 0) R.AX = 0;
-    return;
-  }
+  if (!MOUSE_ATTACHED) return;   // no driver: a reset leaves AX 0, "none installed"
   switch (R.AX) {
     case 0x0000:   // reset: pointer centred and hidden, counts cleared
       MOUSE_X = COLUMNS * 8 / 2;

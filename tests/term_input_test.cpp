@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +37,21 @@ std::string KEYS(const std::vector<EVENT>& EVENTS) {
       S += std::to_string(E.CH) + "/" + std::to_string(E.SCAN);
   }
   return S;
+}
+
+// Bytes as a C string literal would show them, for failure messages.
+std::string KEYS_OF_BYTES(const std::string& S) {
+  std::string OUT;
+  for (unsigned char C : S) {
+    if (C >= 0x20 && C < 0x7F) {
+      OUT += char(C);
+    } else {
+      char BUF[8];
+      std::snprintf(BUF, sizeof BUF, "\\x%02x", C);
+      OUT += BUF;
+    }
+  }
+  return OUT;
 }
 
 struct CASE {
@@ -139,12 +156,14 @@ TEST(TermInput, BrokenSequenceIsDroppedAtTheTimeout) { EXPECT_EQ(KEYS(DECODE("\x
 
 // Input a terminal or a hostile program's output may produce, then the
 // digit 5: the hostile part gives no key (or only what it says), and the
-// digit always comes through, in the same read or after a pause.
+// digit always comes through, in the same read or after a pause as long as
+// the decoder waits for what it holds (the lone-Esc limit for an Esc and
+// one character, the longest pause of a begun sequence for the rest).
 TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
   struct HOSTILE {
     const char* LABEL;
     std::string BYTES;
-    bool PAUSE;   // the 5 comes after the timeout, not in the same read
+    bool PAUSE;   // the 5 comes once the decoder gave up waiting, not in the same read
     const char* KEYS;
   };
   const std::string DIGITS(100000, '7');
@@ -176,7 +195,8 @@ TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
     uint64_t NOW = 1000;
     term_input::FEED(D, reinterpret_cast<const uint8_t*>(C.BYTES.data()), C.BYTES.size(), NOW, OUT);
     if (C.PAUSE) {
-      NOW += term_input::ESC_TIMEOUT_MS;
+      const int WAITS = term_input::MS_TO_TIMEOUT(D, NOW);
+      NOW += WAITS > 0 ? uint64_t(WAITS) : term_input::ESC_TIMEOUT_MS;
       term_input::TIME_PASSED(D, NOW, OUT);
     }
     const uint8_t FIVE = '5';
@@ -184,6 +204,166 @@ TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
     term_input::TIME_PASSED(D, NOW + 1000, OUT);
     EXPECT_EQ(KEYS(OUT), C.KEYS) << C.LABEL;
   }
+}
+
+// Bytes that come in pieces, each piece with the milliseconds since the
+// one before: the keys they give, whether time was let pass (as the front
+// end does when it wakes) before each piece or not, must be the same.
+std::string DECODE_PIECES(const std::vector<std::pair<std::string, uint32_t>>& PIECES, bool TICK,
+                          term_input::ANSWERS* HEARD = nullptr, uint32_t ESC_LIMIT = term_input::ESC_TIMEOUT_MS) {
+  term_input::DECODER D;
+  term_input::RESET(D, true);
+  D.ESC_LIMIT_MS = ESC_LIMIT;
+  std::vector<EVENT> OUT;
+  uint64_t NOW = 1000;
+  for (const auto& [BYTES, GAP] : PIECES) {
+    NOW += GAP;
+    if (TICK) term_input::TIME_PASSED(D, NOW, OUT);
+    term_input::FEED(D, reinterpret_cast<const uint8_t*>(BYTES.data()), BYTES.size(), NOW, OUT);
+  }
+  term_input::TIME_PASSED(D, NOW + 10 * term_input::SEQUENCE_TIMEOUT_MS, OUT);
+  if (HEARD) *HEARD = D.HEARD;
+  return KEYS(OUT);
+}
+
+constexpr uint32_t CAP = term_input::SEQUENCE_TIMEOUT_MS;
+constexpr uint32_t LIMIT = term_input::ESC_TIMEOUT_MS;
+
+// Time tells only a lone Esc (and Esc with one character) from a
+// sequence's start; a begun sequence waits for its rest up to a second
+// since its last byte, and past that is dropped whole, never typed.
+TEST(TermInput, PausesInsideSequences) {
+  struct PAUSED {
+    const char* LABEL;
+    std::string FIRST;
+    uint32_t GAP;
+    std::string REST;
+    const char* KEYS;
+  };
+  const PAUSED CASES[] = {
+      {"Esc, then d within the limit: Alt-d", "\x1b", LIMIT - 1, "d", "0/32"},
+      {"Esc, then d at the limit: Esc and d", "\x1b", LIMIT, "d", "27/1 100/32"},
+      {"Esc, then [ at the limit: Esc and [", "\x1b", LIMIT, "[", "27/1 91/26"},
+      {"Esc P, then 5 at the limit: Alt-P and 5", "\x1bP", LIMIT, "5", "0/25 53/6"},
+      {"Esc ], then 5 within the limit begins a string", "\x1b]", LIMIT - 1, "5", ""},
+      {"Esc [, then A just under a second: Up", "\x1b[", CAP - 1, "A", "0/72"},
+      {"Esc [ alone for a second: Alt-[", "\x1b[", CAP, "5", "0/26 53/6"},
+      {"Esc O, then P 60 ms later: F1", "\x1bO", 60, "P", "0/59"},
+      {"F5 with its end 60 ms later", "\x1b[15", 60, "~5", "0/63 53/6"},
+      {"F5 with its end just under a second later", "\x1b[1", CAP - 1, "5~5", "0/63 53/6"},
+      {"F5 stalled a second is dropped whole", "\x1b[15", CAP, "5", "53/6"},
+      {"a mouse report with its end 60 ms later", "\x1b[<0;4", 60, "0;13M", "M39,12b1"},
+      {"a mouse report stalled a second is dropped whole", "\x1b[<0;4", CAP, "0;13M", "48/11 59/39 49/2 51/4 77/50"},
+      {"an OSC answer whose rest comes 60 ms later types nothing", "\x1b]11;rgb:", 60, "1111/2222/3333\x07" "5",
+       "53/6"},
+      {"an OSC ended by ST 60 ms after its Esc", "\x1b]0;title\x1b", 60, "\\5", "53/6"},
+      {"an OSC stalled a second is dropped whole", "\x1b]11;rgb:11", CAP, "5", "53/6"},
+      {"an overlong sequence with its end 500 ms later", "\x1b[" + std::string(100, '1'), 500, "A5", "53/6"},
+      {"a UTF-8 character split 60 ms apart", "\xc3", 60, "\xa9", "130/0"},
+      {"Ctrl-C breaks into a waiting mouse report", "\x1b[<0;4", 500, "\x03" "5", "BREAK 53/6"},
+      {"Ctrl-C breaks into a waiting string", "\x1b]52;c;", 500, "\x03" "5", "BREAK 53/6"},
+  };
+  for (const PAUSED& C : CASES)
+    for (const bool TICK : {false, true})
+      EXPECT_EQ(DECODE_PIECES({{C.FIRST, 0}, {C.REST, C.GAP}}, TICK), C.KEYS) << C.LABEL << (TICK ? ", ticked" : "");
+}
+
+// Sequences as terminals send them, cut at every point, the rest coming
+// later: just under the lone-Esc limit after a lone Esc or a string's
+// introducer, and 60 ms or just under a second anywhere else. Each gives
+// what it gives whole, and the key after it too.
+TEST(TermInput, SequenceCutAnywhereDecodesAsWhole) {
+  const std::string SEQUENCES[] = {
+      "\x1bOP", "\x1b[15~", "\x1b[1;5C", "\x1b[<0;40;13M", "\x1b[M\x20\x21\x21", "\x1b[[A", "\xc3\xa9",
+      "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "\x1bP>|XTerm(379)\x1b\\",
+      "\x1b]11;rgb:1111/2222/3333\x07", "\x1b[" + std::string(60, '2') + "~", "\x1b" "d"};
+  for (const std::string& S : SEQUENCES) {
+    term_input::ANSWERS WHOLE_HEARD{};
+    const std::string WHOLE = DECODE_PIECES({{S + "5", 0}}, false, &WHOLE_HEARD);
+    for (size_t AT = 1; AT < S.size(); ++AT)
+      for (const uint32_t GAP : {uint32_t(60), CAP - 1}) {
+        const bool ESC_ONLY = S[0] == 27 && (AT == 1 || (AT == 2 && std::string("]P_^X").find(S[1]) != std::string::npos));
+        const uint32_t PAUSE = ESC_ONLY ? LIMIT - 1 : GAP;
+        term_input::ANSWERS HEARD{};
+        EXPECT_EQ(DECODE_PIECES({{S.substr(0, AT), 0}, {S.substr(AT) + "5", PAUSE}}, true, &HEARD), WHOLE)
+            << KEYS_OF_BYTES(S) << " cut after " << AT << ", " << PAUSE << " ms";
+        EXPECT_EQ(HEARD.PRIMARY, WHOLE_HEARD.PRIMARY);
+        EXPECT_EQ(HEARD.SECONDARY, WHOLE_HEARD.SECONDARY);
+        EXPECT_STREQ(HEARD.NAME, WHOLE_HEARD.NAME);
+      }
+  }
+}
+
+// The answers to the start-up queries, as each terminal sent them when
+// asked: never a key, kept whole when they come in pieces or among keys,
+// and the terminal told by them.
+TEST(TermInput, AnswersAreHeardNeverTyped) {
+  using term_input::ANSWERED;
+  struct ANSWER {
+    const char* LABEL;
+    std::string BYTES;
+    ANSWERED WHO;
+    const char* NAME;
+  };
+  const ANSWER CASES[] = {
+      {"xterm 379", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ANSWERED::XTERM,
+       "XTerm(379)"},
+      {"kitty 0.26", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", ANSWERED::KITTY, "kitty(0.26.5)"},
+      {"VTE 0.70", "\x1b[>65;7006;1c\x1b[?65;1;9c", ANSWERED::VTE, ""},
+      {"tmux 3.3a", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", ANSWERED::TMUX, "tmux 3.3a"},
+      {"tmux without the name answer", "\x1b[>84;0;0c\x1b[?1;2c", ANSWERED::TMUX, ""},
+      {"GNU screen 4.9", "\x1b[>83;40900;0c\x1b[?1;2c", ANSWERED::SCREEN, ""},
+      {"mosh 1.4", "\x1b[>1;10;0c\x1b[?62c", ANSWERED::MOSH, ""},
+      {"rxvt-unicode 9.30", "\x1b[>85;95;0c\x1b[?1;2c", ANSWERED::OTHER, ""},
+      {"an xterm too old for the name answer", "\x1b[>41;330;0c\x1b[?1;2c", ANSWERED::OTHER, ""},
+      {"a name the program does not know", "\x1bP>|foo(1.0)\x07\x1b[>1;4000;26c\x1b[?62c", ANSWERED::OTHER, "foo(1.0)"},
+      {"the primary attributes alone", "\x1b[?1;2c", ANSWERED::OTHER, ""},
+      {"another terminal's string is no name", "\x1bP1$r0m\x1b\\\x1b[?62c", ANSWERED::OTHER, ""},
+      {"a cancelled name answer", "\x1bP>|XTerm(379)\x18\x1b[?62c", ANSWERED::OTHER, ""},
+  };
+  for (const ANSWER& C : CASES) {
+    const std::string BYTES = "5" + C.BYTES + "6";
+    // Whole, then in pieces cut at every point (the pieces at once, or each
+    // 60 ms after the one before; the pause is kept under the lone-Esc
+    // limit after a lone Esc or a string's introducer).
+    std::vector<std::vector<std::pair<std::string, uint32_t>>> WAYS = {{{BYTES, 0}}};
+    for (size_t AT = 1; AT < BYTES.size(); ++AT) {
+      const bool ESC_ONLY = BYTES[AT - 1] == 27 || (AT >= 2 && BYTES[AT - 2] == 27 && BYTES[AT - 1] == 'P');
+      WAYS.push_back({{BYTES.substr(0, AT), 0}, {BYTES.substr(AT), 0}});
+      WAYS.push_back({{BYTES.substr(0, AT), 0}, {BYTES.substr(AT), ESC_ONLY ? LIMIT - 1 : 60}});
+    }
+    for (const auto& PIECES : WAYS) {
+      term_input::ANSWERS HEARD{};
+      EXPECT_EQ(DECODE_PIECES(PIECES, true, &HEARD), "53/6 54/7") << C.LABEL << " in " << PIECES.size() << " pieces";
+      EXPECT_TRUE(HEARD.PRIMARY) << C.LABEL;
+      EXPECT_STREQ(HEARD.NAME, C.NAME) << C.LABEL;
+      EXPECT_EQ(term_input::WHO_ANSWERED(HEARD), C.WHO) << C.LABEL;
+    }
+  }
+  term_input::ANSWERS NONE{};
+  EXPECT_EQ(DECODE_PIECES({{"56", 0}}, false, &NONE), "53/6 54/7");
+  EXPECT_EQ(term_input::WHO_ANSWERED(NONE), ANSWERED::NOTHING);
+}
+
+// An overlong primary attributes answer is skipped, and still heard.
+TEST(TermInput, OverlongPrimaryAnswerIsHeard) {
+  term_input::ANSWERS HEARD{};
+  const std::string S = "\x1b[?65" + std::string(80, ';') + "1c5";
+  EXPECT_EQ(DECODE_PIECES({{S, 0}}, false, &HEARD), "53/6");
+  EXPECT_TRUE(HEARD.PRIMARY);
+}
+
+// ESCDELAY as ncurses reads it: a whole number in C notation, else the
+// default; the lone-Esc limit then follows it.
+TEST(TermInput, EscDelaySetsTheLoneEscLimit) {
+  const std::pair<const char*, uint32_t> CASES[] = {
+      {nullptr, 40}, {"", 40},    {"25", 25},       {"0", 0},      {"0x10", 16},      {"010", 8},
+      {"abc", 40},   {"-5", 40},  {"12ms", 40},     {" 7", 7},     {"99999999", 10000}, {"99999999999999999999", 40},
+  };
+  for (const auto& [TEXT, MS] : CASES) EXPECT_EQ(term_input::ESC_LIMIT_OF(TEXT), MS) << (TEXT ? TEXT : "(unset)");
+  EXPECT_EQ(DECODE_PIECES({{"\x1b", 0}, {"d", 99}}, true, nullptr, 100), "0/32");
+  EXPECT_EQ(DECODE_PIECES({{"\x1b", 0}, {"d", 100}}, true, nullptr, 100), "27/1 100/32");
+  EXPECT_EQ(DECODE_PIECES({{"\x1bP", 0}, {"5", 100}}, true, nullptr, 100), "0/25 53/6");
 }
 
 // In a terminal without UTF-8 the C1 bytes are as inert.

@@ -1,7 +1,8 @@
 // The program on a pseudo-terminal as different terminals see it: which
-// modes it sets and puts back for each kind (told by TERM and by what tmux,
-// GNU screen and rxvt put in the environment), and the key and mouse
-// strings that particular terminals send.
+// modes it sets and puts back for each kind (told by TERM, by what tmux and
+// GNU screen put in the environment, and by what the terminal answers when
+// asked what it is), and the key and mouse strings that particular
+// terminals send.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -20,6 +21,18 @@ const char META_ON[] = "\x1b[?1036;1039s\x1b[?1036;1039h";
 const char META_BACK[] = "\x1b[?1036;1039r";
 const char KEYPAD_ON[] = "\x1b=";    // of the description's smkx and rmkx, the keypad part
 const char KEYPAD_OFF[] = "\x1b>";
+// The questions of what the terminal is: its name and version, its
+// secondary and its primary device attributes.
+const char QUERIES[] = "\x1b[>q\x1b[>c\x1b[c";
+
+// What terminals answered those questions, as they sent it.
+const char XTERM_ANSWERS[] = "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const char KITTY_ANSWERS[] = "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c";
+const char VTE_ANSWERS[] = "\x1b[>65;7006;1c\x1b[?65;1;9c";
+const char RXVT_ANSWERS[] = "\x1b[>85;95;0c\x1b[?1;2c";
+const char TMUX_ANSWERS[] = "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c";
+const char SCREEN_ANSWERS[] = "\x1b[>83;40900;0c\x1b[?1;2c";
+const char MOSH_ANSWERS[] = "\x1b[>1;10;0c\x1b[?62c";
 
 // A case's label as a test name: letters and digits, the rest '_'.
 std::string TEST_NAME(const char* LABEL) {
@@ -46,20 +59,25 @@ struct KIND {
   std::vector<std::pair<std::string, std::string>> ENV;
   const char* LANG;
   bool MOUSE, META, KEYPAD;
-  bool REPEAT;                // a repeat may be sent (else none may)
+  bool REPEAT;                // repeats are sent (else none is)
   const char* INSERT_SHAPE;   // what Ins sends for the taller cursor
   const char* ALSO;           // more that must be sent, or ""
+  const char* ANSWERS = "";   // what the terminal answers when asked what it is
+  bool ASKED = true;          // whether it is asked
 };
 
 // What the program asks of each kind of terminal: mouse reporting in every
 // mode a terminal may honour (none inside GNU screen, which then holds a
 // lone Esc back, nor on the Linux console); xterm's meta as an Esc prefix
-// (not inside a multiplexer, which sends its own); the keypad in
-// application mode; the repeat where it works; the cursor shape beyond
-// what descriptions announce; line drawing enabled where it is used.
+// (not inside a multiplexer, which sends its own, nor through mosh); the
+// keypad in application mode; the repeat only where the answers name a
+// terminal known to do it right, never through a multiplexer; the cursor
+// shape beyond what descriptions announce; line drawing enabled where it
+// is used. The multiplexers are told by their variables and TERM, and by
+// their answers where neither came through (over ssh).
 const KIND KINDS[] = {
-    {"xterm-256color", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", ""},
-    {"xterm (8 colours)", "xterm", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", ""},
+    {"xterm-256color", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
+    {"xterm (8 colours)", "xterm", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
     {"GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true, false,
      "\x1bP\x1b[1 q\x1b\\", ""},
     {"GNU screen with TERM=xterm-256color", "xterm-256color", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false,
@@ -69,13 +87,30 @@ const KIND KINDS[] = {
     {"tmux with screen-256color", "screen-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C.UTF-8", true,
      false, true, false, "\x1b[1 q", ""},
     {"tmux-256color, no UTF-8", "tmux-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C", true, false, true,
-     true, "\x1b[1 q", "\x1b(B\x1b)0"},
+     false, "\x1b[1 q", "\x1b(B\x1b)0"},
     {"rxvt-unicode", "rxvt-unicode-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true, true, true, false,
      "\x1b[1 q", ""},
     {"rxvt-unicode with TERM=xterm-256color", "xterm-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true,
      true, true, false, "\x1b[1 q", ""},
     {"st", "st-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
-    {"Linux console", "linux", {}, "C.UTF-8", false, false, false, false, "\x1b[?25h\x1b[?8c", ""},
+    {"Linux console", "linux", {}, "C.UTF-8", false, false, false, false, "\x1b[?25h\x1b[?8c", "", "", false},
+    {"xterm 379 by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "",
+     XTERM_ANSWERS},
+    {"xterm 379 by its answers, no UTF-8", "xterm-256color", {}, "C", true, true, true, true, "\x1b[1 q", "",
+     XTERM_ANSWERS},
+    {"kitty by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "", KITTY_ANSWERS},
+    {"VTE by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "", VTE_ANSWERS},
+    {"rxvt-unicode by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", "",
+     RXVT_ANSWERS},
+    {"tmux by its answers alone", "xterm-256color", {}, "C.UTF-8", true, false, true, false, "\x1b[1 q", "",
+     TMUX_ANSWERS},
+    {"GNU screen by its answers alone", "xterm-256color", {}, "C.UTF-8", false, false, true, false,
+     "\x1bP\x1b[1 q\x1b\\", "", SCREEN_ANSWERS},
+    {"mosh by its answers", "xterm-256color", {}, "C.UTF-8", true, false, true, false, "\x1b[1 q", "", MOSH_ANSWERS},
+    {"tmux answering where screen's variable came through", "screen-256color", {{"STY", "1.pts-0.host"}}, "C.UTF-8",
+     true, false, true, false, "\x1b[1 q", "", TMUX_ANSWERS},
+    {"xterm answering under a TMUX variable left over", "xterm-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}},
+     "C.UTF-8", true, false, true, false, "\x1b[1 q", "", XTERM_ANSWERS},
 };
 
 void PrintTo(const KIND& K, std::ostream* OS) { *OS << K.LABEL; }
@@ -88,7 +123,20 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
   O.TERM = K.TERM;
   O.ENV = K.ENV;
   O.LANG = K.LANG;
-  START_PROGRAM(R, O);
+  // The terminal answers once it was asked, as a terminal does; the
+  // program waits as long as over a remote login, so that a busy machine
+  // does not make the answers late.
+  if (*K.ANSWERS) O.ENV.push_back({"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"});
+  RUN R = START(O);
+  ASSERT_GT(R.PID, 0);
+  if (*K.ANSWERS) {
+    ASSERT_TRUE(READ(R, SCREEN_MS, QUERIES)) << "not asked what it is";
+    SEND(R, K.ANSWERS);
+  }
+  if (!SHOWS_SPLASH(R)) {
+    STOP(R);
+    FAIL() << "the program shows no splash screen";
+  }
   ASSERT_TRUE(GO_TO(R, PERIOD));
   const size_t BEFORE_INS = R.OUT.size();
   SEND(R, "\x1b[2~");   // Ins: insert mode, the taller cursor
@@ -104,9 +152,8 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
   EXPECT_EQ(HAS(OUT, META_BACK), K.META);
   EXPECT_EQ(HAS(OUT, KEYPAD_ON), K.KEYPAD);
   EXPECT_EQ(HAS(OUT, KEYPAD_OFF), K.KEYPAD);
-  if (!K.REPEAT) {
-    EXPECT_FALSE(HAS_REPEAT(OUT)) << "a repeat sent where it does not work";
-  }
+  EXPECT_EQ(HAS_REPEAT(OUT), K.REPEAT) << (K.REPEAT ? "no repeat sent" : "a repeat sent where it may not work");
+  EXPECT_EQ(HAS(OUT, QUERIES), K.ASKED);
   if (*K.ALSO) {
     EXPECT_TRUE(HAS(OUT, K.ALSO));
   }

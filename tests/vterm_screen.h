@@ -57,6 +57,7 @@ struct STATE {
   int UNRECOGNISED = 0;
   std::string UNRECOGNISED_TEXT;   // the first few, each followed by a space
   int MODE_SAVES = 0, MODE_RESTORES = 0;   // CSI ? n s, CSI ? n r
+  int NAME_QUERIES = 0;                    // CSI > q
   std::string REPLIES;             // what the terminal sent back (answers to queries, mouse reports)
   std::string CUT_CHARACTER;       // the start of a UTF-8 character whose rest has not come
 };
@@ -103,6 +104,13 @@ inline int CSI(const char* LEADER, const long ARGS[], int ARGCOUNT, const char* 
   // knows them and any other ignores them.
   if (LEADER && std::string(LEADER) == "?" && !INTERMED && (COMMAND == 's' || COMMAND == 'r')) {
     ++(COMMAND == 's' ? S.MODE_SAVES : S.MODE_RESTORES);
+    return 1;
+  }
+  // xterm's query of the terminal's name and version, which libvterm does
+  // not answer: kept apart too, since terminals that do not answer it
+  // ignore it.
+  if (LEADER && std::string(LEADER) == ">" && !INTERMED && COMMAND == 'q' && ARGCOUNT <= 1) {
+    ++S.NAME_QUERIES;
     return 1;
   }
   std::string T = "CSI ";
@@ -292,6 +300,7 @@ inline int MOUSE_MODE(const TERMINAL& T) { return T.S->MOUSE_MODE; }
 // a word, so those are not counted; nor are xterm's saves and restores of
 // such modes, counted on their own below.
 inline int UNRECOGNISED(const TERMINAL& T) { return T.S->UNRECOGNISED; }
+inline int NAME_QUERIES(const TERMINAL& T) { return T.S->NAME_QUERIES; }
 inline const std::string& UNRECOGNISED_TEXT(const TERMINAL& T) { return T.S->UNRECOGNISED_TEXT; }
 
 // CSI ? n s and CSI ? n r seen: xterm saving and restoring DEC private modes.

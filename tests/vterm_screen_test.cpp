@@ -93,6 +93,8 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
       {"\x1b]52;c;eA==\a", 1, "OSC 52;c;eA== "},
       {"\x1b[1;2y", 1, "CSI 1;2y "},
       {"\x1b[?1036s\x1b[?1036h\x1b[?1036r", 0, ""},   // xterm's save and restore: counted apart
+      {"\x1b[>q", 0, ""},                                 // the name query: counted apart
+      {"\x1b[>1;2q", 1, "CSI >1;2q "},
   };
   for (const CASE& K : CASES) {
     TERMINAL T(10, 2);
@@ -104,6 +106,8 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
   FEED(T, "\x1b[?1036s\x1b[?1039s\x1b[?1036r");
   EXPECT_EQ(MODE_SAVES(T), 2);
   EXPECT_EQ(MODE_RESTORES(T), 1);
+  FEED(T, "\x1b[>q\x1b[>0q");
+  EXPECT_EQ(NAME_QUERIES(T), 2);
 }
 
 // libvterm makes a report for any click; the wrapper makes none while the

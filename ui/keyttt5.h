@@ -5,7 +5,8 @@
 // (arrows, function keys, Alt with a letter) a code of 134-255, a mouse
 // action a code of 128-133 (named below). It waits, calling the idle hook
 // each time round, and hands every code to the pressed hook before
-// returning it. DELAYKEY(ms) waits in 100 ms steps that a key ends.
+// returning it. DELAYKEY(ms) waits in 100 ms steps that a key ends (and
+// takes): one step short of MS, so 10000 waits 9.9 seconds.
 #pragma once
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/pc.h"
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
 #include "ui/strnttt5.h"
@@ -251,7 +252,7 @@ bool READ_DECIMAL(const std::string& T, double& VALUE) {
 // ---- Settings ------------------------------------------------------------------
 
 void DEFAULT_SETTINGS() {
-  const bool MONO = FASTTTT5::BASEOFSCREEN == 0xB000;
+  const bool MONO = FASTTTT5::BASEOFSCREEN == pc::MONO_SEGMENT;
   RTTT.WHITESPACE = 250;
   RTTT.ALLOWESC = true;
   RTTT.BEEP = true;

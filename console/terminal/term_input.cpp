@@ -1,5 +1,7 @@
 #include "console/terminal/term_input.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/pc.h"
@@ -182,6 +184,16 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
       MOUSE_REPORT(D, OUT, PARAM[0], PARAM[1], PARAM[2], FINAL == 'M', false);
     return;
   }
+  if (FINAL == 'c' && INTERMEDIATE == 0 && (PREFIX == '?' || PREFIX == '>')) {
+    // The device attributes the program asks for at start-up.
+    if (PREFIX == '?') {
+      D.HEARD.PRIMARY = true;
+    } else {
+      D.HEARD.SECONDARY = true;
+      for (int I = 0; I < 3; ++I) D.HEARD.SECONDARY_PARAMS[I] = PARAM[I];
+    }
+    return;
+  }
   if (PREFIX != 0 || INTERMEDIATE != 0) return;   // replies and reports the program never asked for
   const int M = PARAM[1];
   switch (FINAL) {
@@ -359,6 +371,8 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
     if (N < 3) return STEP::MORE;
     USED = 2;
     D.SKIPPING = SKIP::STRING;
+    D.STRING_KIND = B1;
+    D.STRING_LENGTH = 0;
     return STEP::DONE;
   }
   USED = 2;
@@ -384,19 +398,51 @@ void DROP_FRONT(DECODER& D, int USED) {
   D.LENGTH -= USED;
 }
 
+// Whether what is held or skipped has begun a sequence, which then waits
+// for its end up to SEQUENCE_TIMEOUT_MS after its last byte. A lone Esc,
+// and Esc with a character that may open a control string, wait only the
+// lone-Esc limit: with nothing more by then they are keys the user typed.
+// Esc [ and Esc O wait as begun sequences: a slow link splits a key's or a
+// report's bytes right after them as readily as anywhere.
+bool BEGUN(const DECODER& D) {
+  if (D.SKIPPING != SKIP::NONE || D.HELD[0] != 27) return true;   // a skip, or a UTF-8 character's first bytes
+  if (D.LENGTH == 1) return false;
+  if (D.LENGTH == 2) return D.HELD[1] == '[' || D.HELD[1] == 'O';
+  return true;
+}
+
+// When what is held or skipped is settled if nothing more comes.
+uint64_t DUE(const DECODER& D) { return D.SINCE_MS + (BEGUN(D) ? SEQUENCE_TIMEOUT_MS : D.ESC_LIMIT_MS); }
+
+bool HOLDING(const DECODER& D) { return D.LENGTH > 0 || D.SKIPPING != SKIP::NONE; }
+
+// A control string came to its end: the name and version answer
+// (DCS > | text ST) is kept, its text up to the first byte that is not
+// printable.
+void STRING_ENDED(DECODER& D) {
+  if (D.STRING_KIND != 'P' || D.STRING_LENGTH < 2 || D.STRING[0] != '>' || D.STRING[1] != '|') return;
+  int N = 0;
+  for (int I = 2; I < D.STRING_LENGTH && N + 1 < int(sizeof D.HEARD.NAME); ++I) {
+    if (D.STRING[I] < 0x20 || D.STRING[I] > 0x7E) break;
+    D.HEARD.NAME[N++] = char(D.STRING[I]);
+  }
+  D.HEARD.NAME[N] = 0;
+}
+
 void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT);
 
 // A byte while skipping; true when the skip took it.
 bool SKIPPED(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
-  if (NOW >= D.SINCE_MS + ESC_TIMEOUT_MS || B == 3) {   // given up, or Ctrl-C breaks in
+  if (B == 3) {   // Ctrl-C breaks in
     D.SKIPPING = SKIP::NONE;
     return false;
   }
   switch (D.SKIPPING) {
     case SKIP::SEQUENCE:
       // Up to the final byte; a control byte or Esc ends it too and is
-      // read for itself.
+      // read for itself. An overlong primary attributes answer still counts.
       if (IS_FINAL(B)) {
+        if (B == 'c' && D.SKIP_PREFIX == '?') D.HEARD.PRIMARY = true;
         D.SKIPPING = SKIP::NONE;
         return true;
       }
@@ -404,13 +450,24 @@ bool SKIPPED(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
       D.SKIPPING = SKIP::NONE;
       return false;
     case SKIP::STRING:
-      if (B == 7 || B == 0x18 || B == 0x1A) D.SKIPPING = SKIP::NONE;   // BEL ends it, CAN and SUB cancel it
-      else if (B == 27) D.SKIPPING = SKIP::STRING_ESC;
+      if (B == 7) {   // BEL ends it
+        D.SKIPPING = SKIP::NONE;
+        STRING_ENDED(D);
+      } else if (B == 0x18 || B == 0x1A) {   // CAN and SUB cancel it
+        D.SKIPPING = SKIP::NONE;
+      } else if (B == 27) {
+        D.SKIPPING = SKIP::STRING_ESC;
+      } else if (D.STRING_LENGTH < int(sizeof D.STRING)) {
+        D.STRING[D.STRING_LENGTH++] = B;
+      }
       return true;
     case SKIP::STRING_ESC:
       D.SKIPPING = SKIP::NONE;
-      if (B == '\\') return true;   // ST
-      TAKE(D, 27, NOW, OUT);        // an Esc that began something else
+      if (B == '\\') {   // ST
+        STRING_ENDED(D);
+        return true;
+      }
+      TAKE(D, 27, NOW, OUT);   // an Esc that began something else
       return false;
     case SKIP::NONE:
       break;
@@ -419,20 +476,25 @@ bool SKIPPED(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
 }
 
 void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
+  // What had waited its time before B came is settled first, so that the
+  // keys do not depend on when time was last let pass.
+  // (Bytes of one moment, as of one read, are never parted by it, even
+  // with no lone-Esc wait at all.)
+  if (HOLDING(D) && NOW >= DUE(D) && NOW > D.SINCE_MS) TIME_PASSED(D, NOW, OUT);
+  D.SINCE_MS = NOW;
   if (D.SKIPPING != SKIP::NONE && SKIPPED(D, B, NOW, OUT)) return;
-  if (D.LENGTH == 0) D.SINCE_MS = NOW;
   D.HELD[D.LENGTH++] = B;
   while (D.LENGTH > 0) {
     int USED = 0;
     if (PARSE(D, OUT, USED) == STEP::MORE) {
       if (D.LENGTH == MAX_SEQUENCE) {
+        D.SKIP_PREFIX = D.HELD[1] == '[' ? D.HELD[2] : 0;
         D.LENGTH = 0;
         D.SKIPPING = SKIP::SEQUENCE;
       }
       return;
     }
     DROP_FRONT(D, USED);
-    D.SINCE_MS = NOW;
     if (D.SKIPPING != SKIP::NONE && D.LENGTH > 0) {
       // A control string began: what was held after its start is its
       // content, skipped as it comes.
@@ -451,9 +513,46 @@ void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
 void RESET(DECODER& D, bool UTF8) {
   D.LENGTH = 0;
   D.SINCE_MS = 0;
+  D.ESC_LIMIT_MS = ESC_TIMEOUT_MS;
   D.SKIPPING = SKIP::NONE;
+  D.SKIP_PREFIX = 0;
+  D.STRING_KIND = 0;
+  D.STRING_LENGTH = 0;
   D.UTF8 = UTF8;
   D.BUTTONS = 0;
+  D.HEARD = ANSWERS{};
+}
+
+uint32_t ESC_LIMIT_OF(const char* ESCDELAY) {
+  if (ESCDELAY == nullptr || *ESCDELAY == 0) return ESC_TIMEOUT_MS;
+  char* END = nullptr;
+  errno = 0;
+  const long V = std::strtol(ESCDELAY, &END, 0);
+  if (END == ESCDELAY || *END != 0 || V < 0 || errno == ERANGE) return ESC_TIMEOUT_MS;
+  return V > long(ESC_LIMIT_MAX_MS) ? ESC_LIMIT_MAX_MS : uint32_t(V);
+}
+
+ANSWERED WHO_ANSWERED(const ANSWERS& A) {
+  const char* NAME = A.NAME;
+  if (*NAME) {
+    // The name answer says who answered outright; each form as that
+    // terminal sends it.
+    if (std::strncmp(NAME, "XTerm(", 6) == 0) return ANSWERED::XTERM;
+    if (std::strncmp(NAME, "kitty(", 6) == 0) return ANSWERED::KITTY;
+    if (std::strncmp(NAME, "tmux ", 5) == 0) return ANSWERED::TMUX;
+    return ANSWERED::OTHER;
+  }
+  if (A.SECONDARY) {
+    const int* P = A.SECONDARY_PARAMS;
+    if (P[0] == 83) return ANSWERED::SCREEN;   // 'S'
+    if (P[0] == 84) return ANSWERED::TMUX;     // 'T', from tmux versions without the name answer
+    if (P[0] == 1 && P[1] == 10 && P[2] == 0) return ANSWERED::MOSH;
+    // VTE: its own kind, its version as 100 x minor + micro, and 1; the
+    // repeat came with 0.52.
+    if (P[0] == 65 && P[2] == 1 && P[1] >= 5200) return ANSWERED::VTE;
+    return ANSWERED::OTHER;
+  }
+  return A.PRIMARY ? ANSWERED::OTHER : ANSWERED::NOTHING;
 }
 
 void TERMINAL_KEYS(DECODER& D, const char* TERM) {
@@ -469,8 +568,8 @@ void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vect
 }
 
 void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
-  if (NOW_MS < D.SINCE_MS + ESC_TIMEOUT_MS) return;
-  D.SKIPPING = SKIP::NONE;
+  if (!HOLDING(D) || NOW_MS < DUE(D)) return;
+  D.SKIPPING = SKIP::NONE;   // a string or an overlong sequence left unfinished: dropped
   if (D.LENGTH == 0) return;
   if (D.HELD[0] == 27) {
     if (D.LENGTH == 1)
@@ -482,9 +581,9 @@ void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
 }
 
 int MS_TO_TIMEOUT(const DECODER& D, uint64_t NOW_MS) {
-  if (D.LENGTH == 0 && D.SKIPPING == SKIP::NONE) return -1;
-  const uint64_t DUE = D.SINCE_MS + ESC_TIMEOUT_MS;
-  return NOW_MS >= DUE ? 0 : int(DUE - NOW_MS);
+  if (!HOLDING(D)) return -1;
+  const uint64_t AT = DUE(D);
+  return NOW_MS >= AT ? 0 : int(AT - NOW_MS);
 }
 
 }  // namespace term_input

@@ -13,9 +13,20 @@
 // are skipped to their end (BEL or ST; CAN and SUB cancel them) and never
 // give a key; Ctrl-C still breaks in. 8-bit C1 controls, which terminals
 // send only when asked to, are dropped like any character without a
-// code page 437 glyph: they never begin a sequence. A lone Esc is told from the
-// start of a sequence by time: an Esc with nothing after it for ESC_TIMEOUT_MS
-// is the Esc key.
+// code page 437 glyph: they never begin a sequence.
+//
+// Time decides only what a lone Esc is: an Esc with nothing after it within
+// the lone-Esc limit (ESC_TIMEOUT_MS unless the front end sets another) is
+// the Esc key, and Esc with one character and nothing more is that
+// character's Alt key. A sequence once begun (Esc [ or Esc O, or Esc with a
+// string's introducer and one more byte within the limit) is read to its
+// end however slowly its bytes come, as they do over a slow link; only
+// SEQUENCE_TIMEOUT_MS without a byte gives it up, and then it is dropped
+// whole, never typed.
+//
+// The answers to the queries of what the terminal is (primary and
+// secondary device attributes, and the name and version string) give no
+// event: they are kept in the decoder's ANSWERS for the front end.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,27 +53,58 @@ struct KEY_STRING {
   uint8_t SCAN;
 };
 
-constexpr uint32_t ESC_TIMEOUT_MS = 40;
+constexpr uint32_t ESC_TIMEOUT_MS = 40;          // the lone-Esc limit unless set otherwise
+constexpr uint32_t SEQUENCE_TIMEOUT_MS = 1000;   // a begun sequence's longest pause
+constexpr uint32_t ESC_LIMIT_MAX_MS = 10000;     // the longest lone-Esc limit taken
 constexpr int MAX_SEQUENCE = 48;
 
 // What the decoder is skipping: nothing, the rest of a control sequence too
 // long to hold, or a control string (OSC, DCS, APC, PM, SOS) up to its
-// terminator, and in one the Esc that may begin its terminator. A skip that
-// lasts ESC_TIMEOUT_MS from its start is given up.
+// terminator, and in one the Esc that may begin its terminator.
 enum class SKIP : uint8_t { NONE, SEQUENCE, STRING, STRING_ESC };
+
+// What the terminal said of itself: its primary device attributes (which
+// every terminal answers, and after the other queries, so their coming
+// ends the wait for answers), its secondary ones (its kind, version and a
+// third figure) and the name and version string some terminals answer.
+struct ANSWERS {
+  bool PRIMARY;
+  bool SECONDARY;
+  int SECONDARY_PARAMS[3];
+  char NAME[48];   // "" when none came
+};
+
+// The terminals and multiplexers their answers tell apart, as far as that
+// changes what the display may use.
+enum class ANSWERED : uint8_t { NOTHING, OTHER, XTERM, KITTY, VTE, TMUX, SCREEN, MOSH };
 
 struct DECODER {
   uint8_t HELD[MAX_SEQUENCE];   // bytes of a sequence not yet complete
   int LENGTH;
-  uint64_t SINCE_MS;            // when the first held byte (or the skip) began
+  uint64_t SINCE_MS;            // when the last held (or skipped) byte came
+  uint32_t ESC_LIMIT_MS;        // the lone-Esc limit
   SKIP SKIPPING;
+  uint8_t SKIP_PREFIX;          // an overlong sequence's private prefix
+  uint8_t STRING_KIND;          // the control string's introducer (']', 'P' ...)
+  uint8_t STRING[48];           // its first bytes, for the name and version answer
+  int STRING_LENGTH;
   bool UTF8;                    // bytes above 127 are UTF-8 (else Latin-1)
   uint8_t BUTTONS;              // mouse buttons held, as last reported
+  ANSWERS HEARD;
   std::vector<KEY_STRING> EXTRA;
 };
 
-// Empties the decoder. UTF8: the terminal sends UTF-8.
+// Empties the decoder (the answers heard too), with the default lone-Esc
+// limit. UTF8: the terminal sends UTF-8.
 void RESET(DECODER& D, bool UTF8);
+
+// The lone-Esc limit an ESCDELAY value names, read as ncurses reads it (a
+// whole number of milliseconds, in C notation); ESC_TIMEOUT_MS when it is
+// missing or no such number, at most ESC_LIMIT_MAX_MS.
+uint32_t ESC_LIMIT_OF(const char* ESCDELAY);
+
+// Which terminal the answers heard so far come from.
+ANSWERED WHO_ANSWERED(const ANSWERS& A);
 
 // Adds the key strings of the terminal named TERM that no description
 // lists: st's Delete and Insert outside application keypad mode.
@@ -71,9 +113,10 @@ void TERMINAL_KEYS(DECODER& D, const char* TERM);
 // Takes N bytes that arrived at NOW_MS; appends the events they complete.
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT);
 
-// Lets time pass: a sequence left incomplete for ESC_TIMEOUT_MS is settled
-// (a lone Esc becomes the Esc key, Esc with one character the Alt key,
-// anything longer is dropped), and a skip that long is given up.
+// Lets time pass: a lone Esc, or Esc with one character, left alone for
+// the lone-Esc limit becomes the Esc key or that character's Alt key; a
+// begun sequence or skip left SEQUENCE_TIMEOUT_MS since its last byte is
+// dropped (a held Esc [ or Esc O then being the Alt key of its character).
 void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT);
 
 // Milliseconds until TIME_PASSED would settle something; -1 when nothing is held.

@@ -141,16 +141,22 @@ bool STARTS(const std::string& S, const char* PREFIX) { return S.rfind(PREFIX, 0
 
 // Where the program runs, as far as it changes what works. TERM names a
 // description, but users often set TERM=xterm-256color inside tmux and GNU
-// screen, so the multiplexers are also told by their own variables.
+// screen, and over ssh neither multiplexer's variable comes through; so
+// the multiplexers are told by their variables, by TERM and by what
+// answered the queries at start-up. The repeat is used only where the
+// answers name a terminal known to repeat one-byte glyphs right, never
+// through a multiplexer.
 struct HOST {
-  bool SCREEN;   // GNU screen: no repeat, no back-colour erase, and it holds
-                 // a lone Esc while mouse reporting is on
+  bool SCREEN;    // GNU screen: no repeat, no back-colour erase, and it holds
+                  // a lone Esc while mouse reporting is on
   bool TMUX;
-  bool LINUX;    // the Linux console: no mouse reports, its own cursor shapes
-  bool RXVT;     // rxvt-unicode, which repeats nothing, whatever TERM says
+  bool MOSH;      // mosh: no repeat, and xterm's meta setting does not reach
+                  // the user's terminal
+  bool LINUX;     // the Linux console: no mouse reports, its own cursor shapes
+  bool REPEATS;   // answered as xterm, kitty or VTE, which repeat right
 };
 
-HOST FIND_HOST(const std::string& TERM) {
+HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
   const char* STY = std::getenv("STY");
   const char* TMUX = std::getenv("TMUX");
   HOST H{};
@@ -158,8 +164,19 @@ HOST FIND_HOST(const std::string& TERM) {
   H.SCREEN = (STY && *STY) ? !STARTS(TERM, "tmux") : STARTS(TERM, "screen") && !H.TMUX;
   if (H.SCREEN) H.TMUX = false;
   H.LINUX = STARTS(TERM, "linux");
-  const char* COLORTERM = std::getenv("COLORTERM");
-  H.RXVT = STARTS(TERM, "rxvt") || (COLORTERM && STARTS(COLORTERM, "rxvt"));
+  // The answers come from the terminal the program talks to, the innermost
+  // multiplexer where there are several, whatever variables were passed on.
+  const term_input::ANSWERED WHO = term_input::WHO_ANSWERED(HEARD);
+  if (WHO == term_input::ANSWERED::TMUX) {
+    H.TMUX = true;
+    H.SCREEN = false;
+  } else if (WHO == term_input::ANSWERED::SCREEN) {
+    H.SCREEN = true;
+    H.TMUX = false;
+  }
+  H.MOSH = WHO == term_input::ANSWERED::MOSH;
+  H.REPEATS = WHO == term_input::ANSWERED::XTERM || WHO == term_input::ANSWERED::KITTY ||
+              WHO == term_input::ANSWERED::VTE;
   return H;
 }
 
@@ -214,15 +231,17 @@ bool DESCRIPTIONS_ARE_FILES() {
   return true;
 }
 
+// The terminal's description was found and can place the cursor.
+bool DESCRIBED = false;
+
 // False for a terminal whose description says it cannot place its cursor
-// (a "dumb" one): the display cannot be drawn there.
+// (a "dumb" one): the display cannot be drawn there. What depends on where
+// the program runs is chosen once the terminal has answered (FIT_TO_HOST).
 bool READ_CAPS() {
   int STATUS = 0;
   const bool KNOWN = DESCRIPTIONS_ARE_FILES() && setupterm(nullptr, 1, &STATUS) == OK;
   setlocale(LC_CTYPE, "");
   CAPS.UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  const char* TERM = std::getenv("TERM");
-  const std::string NAME = TERM ? TERM : "";
   if (!KNOWN) {   // an unknown terminal: plain ANSI without colour
     CAPS.COLOURS = 0;
     CAPS.BCE = CAPS.REP = false;
@@ -232,18 +251,10 @@ bool READ_CAPS() {
     return true;
   }
   if (CAP("cup").empty()) return false;
-  const HOST H = FIND_HOST(NAME);
+  DESCRIBED = true;
   const int COLOURS = tigetnum(const_cast<char*>("colors"));
   CAPS.COLOURS = COLOURS >= 16 ? 16 : COLOURS >= 8 ? 8 : 0;
-  CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1 && !H.SCREEN;
   CAPS.XENL = tigetflag(const_cast<char*>("xenl")) == 1;
-  CAPS.REP = !CAP("rep").empty() && !H.SCREEN && !H.RXVT;
-  // The cursor-shape sequence is understood far more widely than
-  // descriptions announce it (tmux passes it on; screen passes it through
-  // as a device control string). The Linux console has its own shapes,
-  // in its cvvis.
-  CAPS.DECSCUSR = !H.LINUX;
-  CAPS.SHAPE_PASSTHROUGH = H.SCREEN;
   if (!CAP("civis").empty()) CAPS.CIVIS = CAP("civis");
   if (!CAP("cnorm").empty()) CAPS.CNORM = CAP("cnorm");
   CAPS.CVVIS = CAP("cvvis");
@@ -252,6 +263,29 @@ bool READ_CAPS() {
   const std::string ACSC = CAP("acsc");
   for (size_t I = 0; I + 1 < ACSC.size(); I += 2)
     if (uint8_t(ACSC[I]) < 128) CAPS.ACS[int(ACSC[I])] = ACSC[I + 1];
+  READ_SIZE();
+  return true;
+}
+
+// Whether to ask the terminal what it is: not where its description is
+// unknown, nor on the Linux console, whose TERM tells all that the answers
+// would (it answers only the primary attributes).
+bool WORTH_ASKING() {
+  const char* TERM = std::getenv("TERM");
+  return DESCRIBED && !(TERM && STARTS(TERM, "linux"));
+}
+
+// What the display and the keys use where the program runs.
+void FIT_TO_HOST(const HOST& H) {
+  if (!DESCRIBED) return;
+  CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1 && !H.SCREEN;
+  CAPS.REP = H.REPEATS && !H.SCREEN && !H.TMUX && !H.MOSH;
+  // The cursor-shape sequence is understood far more widely than
+  // descriptions announce it (tmux passes it on; screen passes it through
+  // as a device control string). The Linux console has its own shapes,
+  // in its cvvis.
+  CAPS.DECSCUSR = !H.LINUX;
+  CAPS.SHAPE_PASSTHROUGH = H.SCREEN;
   // Mouse reporting on terminals of the xterm family; the Linux console
   // names a mouse but has none of this, and GNU screen, while it reports,
   // holds back a lone Esc until the next key comes.
@@ -263,7 +297,7 @@ bool READ_CAPS() {
   ENTER_BYTES = CAP("smkx");
   LEAVE_BYTES = CAP("rmkx");
   if (!CAPS.UTF8 && !CAPS.SMACS.empty()) ENTER_BYTES += CAP("enacs");
-  if (!H.SCREEN && !H.TMUX && !H.LINUX) {
+  if (!H.SCREEN && !H.TMUX && !H.MOSH && !H.LINUX) {
     ENTER_BYTES += META_ON;
     LEAVE_BYTES += META_BACK;
   }
@@ -271,8 +305,6 @@ bool READ_CAPS() {
     ENTER_BYTES += MOUSE_ON;
     LEAVE_BYTES = MOUSE_OFF + LEAVE_BYTES;
   }
-  READ_SIZE();
-  return true;
 }
 
 // Keys the terminal's description names, for terminals whose strings the
@@ -293,9 +325,41 @@ void READ_KEYS() {
     if (S.size() >= 2 && S[0] == 27) DECODER.EXTRA.push_back({S, 0, K.SCAN});
   }
   term_input::TERMINAL_KEYS(DECODER, std::getenv("TERM"));
+  DECODER.ESC_LIMIT_MS = term_input::ESC_LIMIT_OF(std::getenv("ESCDELAY"));
 }
 
 void WRITE_ALL(const std::string& S);
+
+// Asks the terminal what it is (its name and version, its secondary and
+// primary device attributes, in one write) and reads until the primary
+// answer, which terminals send after the others, or until a time limit,
+// longer over a remote login, where the answers make the round trip. The
+// decoder takes the answers; keys typed meanwhile are decoded in order
+// around them and wait in EVENTS, handed over with the first input read
+// (the machine, switched on after this, starts with an empty keyboard).
+// Input beyond what the keyboard can take stays unread.
+void ASK_TERMINAL() {
+  WRITE_ALL("\x1b[>q\x1b[>c\x1b[c");
+  bool REMOTE = false;
+  for (const char* NAME : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* V = std::getenv(NAME);
+    REMOTE = REMOTE || (V && *V);
+  }
+  const uint64_t END = NOW_MS() + (REMOTE ? 1000 : 200);
+  while (!DECODER.HEARD.PRIMARY) {
+    const uint64_t NOW = NOW_MS();
+    const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
+    if (NOW >= END || ROOM <= 0) return;
+    pollfd FD{0, POLLIN, 0};
+    const int N = poll(&FD, 1, int(END - NOW));
+    if (N < 0 && errno != EINTR) return;
+    if (N <= 0) continue;
+    uint8_t BUF[4096];
+    const ssize_t R = read(0, BUF, size_t(ROOM) < sizeof BUF ? size_t(ROOM) : sizeof BUF);
+    if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) term_signals::END_BY(SIGHUP);   // hung up
+    if (R > 0) term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
+  }
+}
 
 // The bytes that put the terminal back, ready for any way out.
 // They depend only on where the cursor is and on the terminal's size (the
@@ -662,11 +726,14 @@ bool OPEN() {
   term_input::RESET(DECODER, CAPS.UTF8);
   READ_KEYS();
   pc::ADAPTER_KIND = CAPS.COLOURS == 0 ? pc::ADAPTER::MONO : pc::ADAPTER::VGA;
-  pc::MOUSE_ATTACHED = MOUSE_REPORTING;
   if (!term_signals::TAKE()) {
     std::fprintf(stderr, "pay: cannot set up the terminal\n");
     return false;
   }
+  if (WORTH_ASKING()) ASK_TERMINAL();
+  const char* TERM = std::getenv("TERM");
+  FIT_TO_HOST(FIND_HOST(TERM ? TERM : "", DECODER.HEARD));
+  pc::MOUSE_ATTACHED = MOUSE_REPORTING;
   PREPARE_RESTORE();
   PENDING += ENTER_BYTES;
   pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
