@@ -264,9 +264,9 @@ bool QUEUE_FULL(RUN& R) {
 
 // Fills the terminal's output queue, while nothing is read: full redraws,
 // one after each resize, until the queue takes no more; then MS more of
-// them, with digits typed in between. The resizes come a frame and a
-// little apart, so that each is drawn on its own (a storm is drawn only
-// every few frames). Returns the digits typed.
+// them, with digits typed in between. The resizes come more than a frame
+// apart, so that each is drawn on its own (a storm is drawn once it
+// settles). Returns the digits typed.
 std::string STALL_WHILE_TYPING(RUN& R, int MS) {
   while (DRAIN_ONCE(R, 0)) {
   }
@@ -284,7 +284,7 @@ std::string STALL_WHILE_TYPING(RUN& R, int MS) {
       TYPED += D;
       SEND(R, std::string(1, D));
     }
-    usleep(20000);
+    usleep(25000);
   }
   return TYPED;
 }
@@ -410,9 +410,9 @@ std::string CELLS(const RUN& R) {
 }
 
 // A storm of size changes, as a window being dragged sends them (100, a
-// millisecond apart): drawn as it settles and every few frames, it costs
-// at most a tenth of a redraw for each change, and ends on the screen a
-// single change to the last size shows.
+// millisecond apart): drawn once it settles, it costs at most a tenth of a
+// redraw at the last size for each change, and ends on the screen a single
+// change to that size shows.
 TEST(TerminalFaults, ResizeStormCostsATenthOfARedrawAChange) {
   START_PROGRAM(R);
   const STOPS AT_END{R};

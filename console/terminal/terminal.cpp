@@ -419,17 +419,22 @@ std::string CHANGES() {
   return OUT;
 }
 
-// A change of the terminal's size not drawn yet: a storm of them (a window
-// being dragged) is drawn once it settles, a frame with no change, and
-// while it lasts every few frames, not once a change; a single change is
-// drawn at once. Meanwhile the display waits.
+// A change of the terminal's size not drawn yet. It is drawn once the size
+// settles, a frame after the last change: a single change within a frame,
+// a storm of them (a window being dragged) once, not once a change (each
+// redraw of a size in between is wasted, and a full one costs thousands of
+// bytes where the display does not fill the terminal). While a storm lasts
+// the display is drawn at least every STORM_MS. Meanwhile it waits.
 constexpr uint64_t FRAME_MS = 16;
-constexpr uint64_t STORM_FRAMES = 4;
+constexpr uint64_t STORM_MS = 250;
 bool RESIZE_WAITING = false;
-uint64_t RESIZE_FIRST_MS = 0, RESIZE_LAST_MS = 0, RESIZE_DRAWN_MS = 0;
+uint64_t RESIZE_FIRST_MS = 0, RESIZE_LAST_MS = 0;
+// The size differed from the one drawn at some moment since: the terminal
+// may have moved or cleared what it showed, even if the size is back.
+bool RESIZE_CHANGED = false;
 
 uint64_t RESIZE_DUE_MS() {
-  const uint64_t SETTLED = RESIZE_LAST_MS + FRAME_MS, LONGEST = RESIZE_FIRST_MS + STORM_FRAMES * FRAME_MS;
+  const uint64_t SETTLED = RESIZE_LAST_MS + FRAME_MS, LONGEST = RESIZE_FIRST_MS + STORM_MS;
   return SETTLED < LONGEST ? SETTLED : LONGEST;
 }
 
@@ -467,33 +472,34 @@ void APPLY_MOUSE() {
   MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
 }
 
-// The terminal's size as it is now; a new one is drawn afresh, the same
-// size again needs nothing.
+// Whether the terminal's size now differs from the one drawn.
+bool SIZE_DIFFERS() {
+  winsize W{};
+  return ioctl(1, TIOCGWINSZ, &W) == 0 && W.ws_col > 0 && W.ws_row > 0 &&
+         (W.ws_col != CAPS.WIDTH || W.ws_row != CAPS.HEIGHT);
+}
+
+// The terminal's size as it is now; after a change (also one undone since)
+// all is drawn afresh, the same size all along needs nothing.
 void TAKE_SIZE() {
-  RESIZE_WAITING = false;
-  const int WIDTH = CAPS.WIDTH, HEIGHT = CAPS.HEIGHT;
+  if (SIZE_DIFFERS()) RESIZE_CHANGED = true;
   READ_SIZE();
-  if (CAPS.WIDTH != WIDTH || CAPS.HEIGHT != HEIGHT) {
+  if (RESIZE_CHANGED) {
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
   }
+  RESIZE_WAITING = RESIZE_CHANGED = false;
 }
 
-void DRAW_SIZE(uint64_t NOW) {
+void DRAW_SIZE() {
   TAKE_SIZE();
-  RESIZE_DRAWN_MS = NOW;
   UPDATE();
 }
 
 void RESIZE_CAME(uint64_t NOW) {
-  if (!RESIZE_WAITING) {
-    if (NOW >= RESIZE_DRAWN_MS + FRAME_MS) {
-      DRAW_SIZE(NOW);
-      return;
-    }
-    RESIZE_WAITING = true;
-    RESIZE_FIRST_MS = NOW;
-  }
+  if (SIZE_DIFFERS()) RESIZE_CHANGED = true;
+  if (!RESIZE_WAITING) RESIZE_FIRST_MS = NOW;
+  RESIZE_WAITING = true;
   RESIZE_LAST_MS = NOW;
 }
 
@@ -617,11 +623,11 @@ void READ_INPUT(int TIMEOUT_MS) {
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
     PENDING += MODES_AGAIN();
-    DRAW_SIZE(NOW_MS());
+    DRAW_SIZE();
   } else if (WOKE.RESIZED) {
     RESIZE_CAME(NOW_MS());
   }
-  if (RESIZE_WAITING && NOW_MS() >= RESIZE_DUE_MS()) DRAW_SIZE(NOW_MS());
+  if (RESIZE_WAITING && NOW_MS() >= RESIZE_DUE_MS()) DRAW_SIZE();
   if (N > 0 && FDS[0].revents) READ_TERMINAL();
   DECODE_WHAT_FITS();
   // A sequence whose rest has been read is not stalled, however long it
