@@ -334,6 +334,11 @@ uint64_t NOW_MS() { return FRONT_END.NOW_MS(); }
 void WAIT_MS(uint32_t MS) {
   EMPTY_POLLS = 0;
   if (MS == 0) return;
+  // A wait while the speaker sounds, with keys already in the buffer (typed
+  // ahead, as a paste is): the tone is cut short, so that a burst of
+  // refused keys, each with its beep, is not held up for the length of
+  // every beep. A key typed while nothing waits has its tone whole.
+  if (SPEAKER_HZ != 0 && KEY_COUNT > 0) return;
   FRONT_END.WAIT(MS);
 }
 

@@ -132,6 +132,8 @@ void MOUSE_SET_BUTTONS(uint8_t BITS);
 // ---- Timer and speaker -------------------------------------------------------
 
 uint64_t NOW_MS();
+// MS milliseconds pass. A wait while the speaker sounds ends at once when a
+// key is already waiting: keys typed ahead are not held up by a beep each.
 void WAIT_MS(uint32_t MS);
 void SPEAKER_ON(uint32_t HZ);
 void SPEAKER_OFF();

@@ -141,6 +141,25 @@ TEST(Console, ToneAndSilenceAreRecorded) {
   EXPECT_EQ(script::TONES()[0].END_MS - script::TONES()[0].START_MS, 50u);
 }
 
+// A wait while the speaker sounds ends at once when a key is already
+// waiting; any other wait takes its whole time.
+TEST(Console, ToneWaitEndsAtOnceWhenAKeyWaits) {
+  struct CASE {
+    bool TONE, KEY_WAITING;
+    uint64_t WANT_MS;
+  } CASES[] = {{true, true, 0}, {true, false, 50}, {false, true, 50}, {false, false, 50}};
+  for (const CASE& C : CASES) {
+    SCOPED_TRACE(std::string(C.TONE ? "tone" : "silence") + (C.KEY_WAITING ? ", a key waiting" : ", no key"));
+    ONLY_CONSOLE();
+    if (C.KEY_WAITING) pc::KEY_ARRIVED('a', pc::SCAN_OF_CHARACTER('a'));
+    if (C.TONE) console::SOUND(500);
+    console::DELAY(50);
+    console::NOSOUND();
+    EXPECT_EQ(pc::NOW_MS(), C.WANT_MS);
+    EXPECT_EQ(pc::KEYS_QUEUED(), C.KEY_WAITING ? 1 : 0);
+  }
+}
+
 TEST(Console, ScreenRowsComeFromTheBiosOr25) {
   for (pc::ADAPTER A : harness::ALL_ADAPTERS) {
     ONLY_CONSOLE(A);

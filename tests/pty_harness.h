@@ -56,6 +56,9 @@ struct OPTIONS {
   int STDOUT_FD = -1;                    // standard output on this file in place of the terminal
   const char* LANG = "C.UTF-8";
   std::vector<std::pair<std::string, std::string>> ENV;   // more variables, set as given
+  std::vector<int> IGNORED;              // signals ignored as the program starts, as a shell
+                                         // leaves them for a job it runs in the background
+  const char* PROGRAM = nullptr;         // run in place of BINARY()
 };
 
 struct RUN {
@@ -109,7 +112,9 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
     unsetenv("LC_CTYPE");
     for (const char* MULTIPLEXER : {"TMUX", "STY", "COLORTERM"}) unsetenv(MULTIPLEXER);
     for (const auto& [NAME, VALUE] : O.ENV) setenv(NAME.c_str(), VALUE.c_str(), 1);
-    execl(BINARY(), BINARY(), static_cast<char*>(nullptr));
+    for (int SIG : O.IGNORED) signal(SIG, SIG_IGN);
+    const char* PROGRAM = O.PROGRAM ? O.PROGRAM : BINARY();
+    execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
   return R;
@@ -311,6 +316,42 @@ inline std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
     if (!DIGITS.empty()) return DIGITS;
   }
   return "";
+}
+
+// xterm's Meta and Alt keys as an Esc prefix (modes 1036 and 1039) as the
+// terminal is left with them at the end of OUT, from the saves (CSI ? Pm s),
+// sets (h), resets (l) and restores (r) in order, xterm keeping one saved
+// value a mode: for each of the two, 'U' for the user's own setting (what
+// it was before the program), '1' on, '0' off.
+inline std::string META_LEFT(const std::string& OUT) {
+  char VALUE[2] = {'U', 'U'}, SAVED[2] = {0, 0};
+  for (size_t I = OUT.find("\x1b[?"); I != std::string::npos; I = OUT.find("\x1b[?", I + 1)) {
+    std::vector<int> MODES;
+    size_t J = I + 3;
+    int N = 0;
+    for (; J < OUT.size() && ((OUT[J] >= '0' && OUT[J] <= '9') || OUT[J] == ';'); ++J) {
+      if (OUT[J] == ';') {
+        MODES.push_back(N);
+        N = 0;
+      } else {
+        N = N * 10 + (OUT[J] - '0');
+      }
+    }
+    MODES.push_back(N);
+    if (J >= OUT.size()) break;
+    for (int M : MODES) {
+      if (M != 1036 && M != 1039) continue;
+      const int K = M == 1036 ? 0 : 1;
+      switch (OUT[J]) {
+        case 's': SAVED[K] = VALUE[K]; break;
+        case 'h': VALUE[K] = '1'; break;
+        case 'l': VALUE[K] = '0'; break;
+        case 'r': if (SAVED[K]) VALUE[K] = SAVED[K]; break;
+        default: break;
+      }
+    }
+  }
+  return std::string(VALUE, 2);
 }
 
 // Everything the program turned on is off again at the end of its output:

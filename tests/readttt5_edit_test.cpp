@@ -323,6 +323,29 @@ TEST_F(Editor, KeyTable) {
   }
 }
 
+// Refused keys typed ahead (a paste: the keys in the buffer together) each
+// sound their beep, but none holds up the keys behind it; keys typed one by
+// one, as a person types, have their beeps whole.
+TEST_F(Editor, BeepsHoldUpNoKeysTypedAhead) {
+  struct CASE {
+    bool TOGETHER;
+    uint64_t WANT_MS;
+  } CASES[] = {{true, 0}, {false, 150}};
+  for (const CASE& C : CASES) {
+    SCOPED_TRACE(C.TOGETHER ? "typed ahead" : "one by one");
+    SetUp();
+    for (char K : std::string("1abc\r")) {
+      if (C.TOGETHER && K != '1') script::TOGETHER();
+      script::TYPE(std::string(1, K));
+    }
+    std::string S;
+    EDIT_FIELD(10, 5, 5, 0, 7, INTEGER_FIELD, S);
+    EXPECT_EQ(S, "1");
+    EXPECT_EQ(script::TONES().size(), 3u);
+    EXPECT_EQ(pc::NOW_MS(), C.WANT_MS);
+  }
+}
+
 // ---- Drawing and the cursor --------------------------------------------------------
 
 TEST_F(Editor, DrawsThePaddedTextInTheFieldColours) {

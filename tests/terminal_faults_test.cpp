@@ -1,9 +1,12 @@
 // The program on a pseudo-terminal under faults: signals at every kind of
 // screen, Ctrl-C typed and interrupts from outside, the terminal hung up
 // under it, its output stalled, resize storms, pastes far longer than the
-// key buffer and what they leave unread at the end, a terminal too small,
-// no or a dumb terminal description, and standard output not a terminal.
-// After each the terminal's settings are as they were and its modes are back.
+// key buffer (Ctrl-C behind them, the bell for their refused keys) and what
+// they leave unread at the end, continues, signals the shell left ignored,
+// restores that are long or meet a terminal reading slowly or with its
+// output suspended, a terminal too small, no or a dumb terminal description
+// or a FIFO in its place, and standard output not a terminal. After each
+// the terminal's settings are as they were and its modes are back.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,8 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/pty_harness.h"
 
@@ -107,6 +112,12 @@ std::string FIELD_SETTLED(RUN& R, const std::string& QUESTION, const std::string
   SETTLE(R);
   return FIELD_TEXT(R, QUESTION);
 }
+
+// Ends the run however the test leaves it, a failed assertion included.
+struct STOPS {
+  RUN& R;
+  ~STOPS() { STOP(R); }
+};
 
 // ---- Terminating signals at every kind of screen ------------------------------------
 
@@ -245,26 +256,35 @@ INSTANTIATE_TEST_SUITE_P(Screens, HangUpAt, ::testing::Values(SPLASH, PERIOD, CL
 
 // ---- Output stalled --------------------------------------------------------------------
 
-// Fills the terminal's output buffer: full redraws, one after each resize,
-// while nothing is read; digits typed in between. Returns the digits typed.
+// The terminal's output queue is full: the program's writes wait.
+bool QUEUE_FULL(RUN& R) {
+  pollfd P{R.SLAVE, POLLOUT, 0};
+  return poll(&P, 1, 0) == 0;
+}
+
+// Fills the terminal's output queue, while nothing is read: full redraws,
+// one after each resize, until the queue takes no more; then MS more of
+// them, with digits typed in between. The resizes come more than a frame
+// apart, so that each is drawn on its own (a storm is drawn once it
+// settles). Returns the digits typed.
 std::string STALL_WHILE_TYPING(RUN& R, int MS) {
   while (DRAIN_ONCE(R, 0)) {
   }
   std::string TYPED;
-  const uint64_t END = NOW_MS() + uint64_t(MS);
-  int I = 0;
-  while (NOW_MS() < END) {
+  const uint64_t GIVE_UP = NOW_MS() + 30000;
+  uint64_t END = 0;
+  for (int I = 0; END == 0 || NOW_MS() < END; ++I) {
     winsize W{};
     W.ws_col = uint16_t(80 + I % 2);
     W.ws_row = 25;
     ioctl(R.MASTER, TIOCSWINSZ, &W);
-    if (I % 40 == 0 && TYPED.size() < 10) {
+    if (END == 0 && (QUEUE_FULL(R) || NOW_MS() >= GIVE_UP)) END = NOW_MS() + uint64_t(MS);
+    if (END != 0 && I % 4 == 0 && TYPED.size() < 10) {
       const char D = char('0' + (TYPED.size() + 1) % 10);
       TYPED += D;
       SEND(R, std::string(1, D));
     }
-    ++I;
-    usleep(2000);
+    usleep(25000);
   }
   return TYPED;
 }
@@ -377,6 +397,55 @@ TEST(TerminalFaults, ResizeFloodWhileTypingLosesNoKey) {
   STOP(R);
 }
 
+// Every cell as the terminal shows it (glyph and colours), and the cursor.
+std::string CELLS(const RUN& R) {
+  std::string S;
+  for (int ROW = 0; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW)
+    for (int COL = 0; COL < vterm_screen::WIDTH(R.SHOWN); ++COL) {
+      const vterm_screen::CELL C = vterm_screen::AT(R.SHOWN, ROW, COL);
+      S += C.GLYPH + "/" + std::to_string(C.FG) + "/" + std::to_string(C.BG) + " ";
+    }
+  const vterm_screen::CURSOR C = vterm_screen::GET_CURSOR(R.SHOWN);
+  return S + "cursor " + std::to_string(C.ROW) + "," + std::to_string(C.COL);
+}
+
+// A storm of size changes, as a window being dragged sends them (100, a
+// millisecond apart): drawn once it settles, it costs at most a tenth of a
+// redraw at the last size for each change, and ends on the screen a single
+// change to that size shows.
+TEST(TerminalFaults, ResizeStormCostsATenthOfARedrawAChange) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  SEND(R, "12");
+  SETTLE(R, 200);
+  // One change and back: the second is a whole redraw at 80 x 25.
+  RESIZE(R, 81, 26);
+  SETTLE(R, 200);
+  size_t FROM = R.OUT.size();
+  RESIZE(R, 80, 25);
+  SETTLE(R, 200);
+  const size_t REDRAW = R.OUT.size() - FROM;
+  const std::string WANT = CELLS(R);
+  ASSERT_GT(REDRAW, 100u) << "no whole redraw: " << REDRAW << " bytes";
+  FROM = R.OUT.size();
+  const long CPU_BEFORE = CPU_MS(R.PID);
+  for (int I = 0; I < 100; ++I) {
+    RESIZE(R, I % 2 ? 80 : 81, I % 2 ? 25 : 26);
+    usleep(1000);
+  }
+  SETTLE(R, 300);
+  const size_t STORM = R.OUT.size() - FROM;
+  std::printf("a redraw %zu bytes; the storm %zu bytes (%.1f redraws), %ld ms CPU\n", REDRAW, STORM,
+              double(STORM) / double(REDRAW), CPU_MS(R.PID) - CPU_BEFORE);
+  EXPECT_LE(STORM, 10 * REDRAW) << "more than ten redraws for a hundred changes";
+  EXPECT_EQ(CELLS(R), WANT) << ALL_TEXT(R.SHOWN);
+  EXPECT_NOTHING_UNKNOWN(R);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "after the storm");
+}
+
 // ---- Long pastes --------------------------------------------------------------------------
 
 // Writes BYTES to the terminal as a terminal writes a paste: in one go, as
@@ -404,12 +473,6 @@ size_t PASTE(RUN& R, const std::string& BYTES, int STUCK_MS) {
   fcntl(R.MASTER, F_SETFL, FLAGS);
   return TAKEN;
 }
-
-// Ends the run however the test leaves it, a failed assertion included.
-struct STOPS {
-  RUN& R;
-  ~STOPS() { STOP(R); }
-};
 
 // A paste far longer than the key buffer, repeating GROUP COUNT times and
 // then 42: every key reaches the field, in order, however long the program
@@ -485,6 +548,59 @@ TEST(TerminalFaults, CtrlCBehindALongPasteEndsAtOnce) {
   EXPECT_RESTORED(R, "Ctrl-C behind a paste");
 }
 
+// Ctrl-C behind a megabyte of keys, far more than any key buffer holds,
+// refused letters or keys the field takes (a digit and BackSpace), ends the
+// program within a moment of its coming: the program reads ahead for it,
+// and the letters' beeps hold nothing up while more keys wait. (Before,
+// each letter beeped for 50 ms: ten hours.)
+class CtrlCBehindAMegabyte : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CtrlCBehindAMegabyte, EndsTheProgramAtOnce) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  std::string BYTES;
+  while (BYTES.size() < (size_t(1) << 20)) BYTES += GetParam();
+  BYTES += "\x03";
+  const uint64_t T0 = NOW_MS();
+  const size_t TAKEN = PASTE(R, BYTES, 20000);
+  const uint64_t PASTED = NOW_MS();
+  ASSERT_EQ(TAKEN, BYTES.size()) << "the terminal stopped taking the paste";
+  const int STATUS = FINISH(R, 10000);
+  ASSERT_NE(STATUS, -1) << "still working through the paste 10 s after it was written";
+  std::printf("the paste written in %llu ms; ended %llu ms after its last byte\n",
+              static_cast<unsigned long long>(PASTED - T0), static_cast<unsigned long long>(NOW_MS() - PASTED));
+  EXPECT_EXITED(STATUS, 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_RESTORED(R, "Ctrl-C behind a megabyte");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CtrlCBehindAMegabyte, ::testing::Values("a", "7\x7f"),
+                         [](const ::testing::TestParamInfo<const char*>& I) {
+                           return std::string(I.param[0] == 'a' ? "RefusedLetters" : "TakenKeys");
+                         });
+
+// A burst of refused keys (a paste) rings the bell once, and takes no time
+// over its beeps; a refused key typed on its own afterwards rings it again.
+TEST(TerminalFaults, RefusedKeysOfAPasteRingTheBellOnce) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  const int BEFORE = vterm_screen::BELLS(R.SHOWN);
+  const uint64_t T0 = NOW_MS();
+  ASSERT_EQ(PASTE(R, std::string(2000, 'a') + "5", 20000), 2001u);
+  // Two thousand beeps of 50 ms would take 100 s.
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, "5", 60000), "5") << ALL_TEXT(R.SHOWN);
+  std::printf("2,001 keys taken in %llu ms\n", static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_EQ(vterm_screen::BELLS(R.SHOWN) - BEFORE, 1) << "bells for one burst";
+  SEND(R, "a");
+  SETTLE(R, 300);
+  EXPECT_EQ(vterm_screen::BELLS(R.SHOWN) - BEFORE, 2) << "no bell for a key typed on its own";
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "after the burst");
+}
+
 // ---- Input left unread at the end ---------------------------------------------------------
 
 // Bytes waiting unread in the terminal's input queue. Counted in raw mode:
@@ -525,27 +641,34 @@ TEST_P(UnreadInput, IsDiscardedAtTheEnd) {
   } else {
     ASSERT_TRUE(GO_TO(R, RATE));
   }
-  // Letters, which the rate field refuses at a beep of 50 ms each (and the
-  // closing screen does not read): the paste stays far behind.
-  if (WAY == WAY_OUT::CTRL_C) {
-    // Ctrl-C early in the paste, the rest behind it. The program is
-    // stopped while the paste comes, so that all of it waits in the queue
-    // when it goes on, as a paste does that comes while the program is busy.
+  // Letters, which the rate field refuses (and the closing screen does not
+  // read). At a field the program is stopped while the paste comes, so that
+  // all of it waits in the queue when it goes on, as a paste does that comes
+  // while the program is busy; the closing screen takes no keys, and reads
+  // ahead of them only so far (16 MB), so there a longer paste stays behind.
+  if (WAY == WAY_OUT::NORMAL_END) {
+    const size_t LONGER = (size_t(16) << 20) + 600000;
+    EXPECT_LT(PASTE(R, std::string(LONGER, 'a'), 1000), LONGER) << "the terminal took the whole paste";
+  } else {
     kill(R.PID, SIGSTOP);
     int STOPPED = 0;
     ASSERT_EQ(waitpid(R.PID, &STOPPED, WUNTRACED), R.PID);
     ASSERT_TRUE(WIFSTOPPED(STOPPED));
-    const std::string BYTES = std::string(2000, 'a') + "\x03" + std::string(100000, 'a');
-    EXPECT_GT(PASTE(R, BYTES, 300), 2001u + 4096u) << "too little waits behind the Ctrl-C";
-  } else {
-    EXPECT_LT(PASTE(R, std::string(600000, 'a'), 1000), 600000u) << "the terminal took the whole paste";
+    if (WAY == WAY_OUT::CTRL_C) {
+      // Ctrl-C early in the paste, the rest behind it.
+      const std::string BYTES = std::string(2000, 'a') + "\x03" + std::string(100000, 'a');
+      EXPECT_GT(PASTE(R, BYTES, 300), 2001u + 4096u) << "too little waits behind the Ctrl-C";
+    } else {
+      EXPECT_LT(PASTE(R, std::string(600000, 'a'), 300), 600000u) << "the terminal took the whole paste";
+    }
   }
   EXPECT_GT(QUEUED(R), 0) << "nothing waits in the terminal's queue";
   if (WAY == WAY_OUT::CTRL_C) {
     kill(R.PID, SIGCONT);
     EXPECT_EXITED(FINISH(R, END_MS), 255);
   } else if (WAY == WAY_OUT::SIGTERM_SENT) {
-    kill(R.PID, SIGTERM);
+    kill(R.PID, SIGTERM);   // taken as the program goes on
+    kill(R.PID, SIGCONT);
     EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
   } else {
     EXPECT_EXITED(FINISH(R, STAGES[CLOSING].STAYS_MS + END_MS), 0);   // at the closing screen's end
@@ -589,6 +712,180 @@ TEST(TerminalFaults, StopFromOutsideGivesTheTerminalBackUntilContinued) {
   EXPECT_EXITED(FINISH(R, END_MS), 255);
   EXPECT_RESTORED(R, "after the stop");
   STOP(R);
+}
+
+// Waits until the program has stopped; false when it did not within MS.
+bool STOPPED_WITHIN(RUN& R, int MS) {
+  int STATUS = 0;
+  const uint64_t END = NOW_MS() + uint64_t(MS);
+  while (NOW_MS() < END)
+    if (waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) == R.PID) return WIFSTOPPED(STATUS);
+    else READ(R, 10);
+  return false;
+}
+
+class ContinuedSession : public ::testing::TestWithParam<bool> {};
+
+// A continue, after a stop or with none before it (anyone may send one),
+// takes the terminal again with the session's modes, and the end still
+// leaves the user's own: their setting was saved once, at the start.
+TEST_P(ContinuedSession, EndsWithTheUsersOwnMetaModes) {
+  const bool STOPPED_FIRST = GetParam();
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  ASSERT_EQ(META_LEFT(R.OUT), "11") << "the session's modes were never set";
+  if (STOPPED_FIRST) {
+    kill(R.PID, SIGTSTP);
+    ASSERT_TRUE(STOPPED_WITHIN(R, END_MS)) << "the program did not stop";
+  }
+  kill(R.PID, SIGCONT);
+  SETTLE(R, 250);
+  EXPECT_EQ(META_LEFT(R.OUT), "11") << "the session's modes not set again";
+  SEND(R, "12");
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, "12", SCREEN_MS), "12") << ALL_TEXT(R.SHOWN);
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_EQ(META_LEFT(R.OUT), "UU");
+  EXPECT_RESTORED(R, "after the continue");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ContinuedSession, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "AfterAStop" : "WithoutAStop");
+                         });
+
+// ---- Signals as the shell left them --------------------------------------------------------
+
+// Signals ignored when the program starts (a job a shell runs in the
+// background, `trap '' INT`) stay ignored, each: the program goes on, not
+// stopped, and takes keys. Ctrl-C typed still ends it, read as a key.
+TEST(TerminalFaults, SignalsIgnoredAtTheStartStayIgnored) {
+  OPTIONS O;
+  O.IGNORED = {SIGINT, SIGTSTP, SIGTERM, SIGHUP, SIGQUIT};
+  START_PROGRAM(R, O);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  std::string TYPED;
+  for (int SIG : O.IGNORED) {
+    SCOPED_TRACE(strsignal(SIG));
+    kill(R.PID, SIG);
+    READ(R, 300);
+    int STATUS = 0;
+    ASSERT_EQ(waitpid(R.PID, &STATUS, WNOHANG | WUNTRACED), 0)
+        << (WIFSTOPPED(STATUS) ? "stopped" : "ended") << " by the signal";
+    TYPED += char('1' + TYPED.size());
+    SEND(R, TYPED.substr(TYPED.size() - 1));
+    EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, TYPED, SCREEN_MS), TYPED) << ALL_TEXT(R.SHOWN);
+  }
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
+  EXPECT_RESTORED(R, "signals ignored");
+}
+
+// ---- A restore that always finishes -----------------------------------------------------------
+
+// A directory of terminal descriptions made for a test, removed with it.
+struct DESCRIPTIONS {
+  std::string DIR;
+  DESCRIPTIONS() {
+    char T[] = "/tmp/pay-terminfo-XXXXXX";
+    if (mkdtemp(T)) DIR = T;
+  }
+  ~DESCRIPTIONS() {
+    if (!DIR.empty()) std::system(("rm -rf '" + DIR + "'").c_str());
+  }
+  // Compiles SOURCE (terminfo source) into the directory; true when it did.
+  bool ADD(const std::string& SOURCE) {
+    const std::string PATH = DIR + "/src";
+    FILE* F = std::fopen(PATH.c_str(), "w");
+    if (!F) return false;
+    std::fputs(SOURCE.c_str(), F);
+    std::fclose(F);
+    return std::system(("tic -o '" + DIR + "' '" + PATH + "' 2>/dev/null").c_str()) == 0;
+  }
+};
+
+// A description whose keypad reset is far longer than usual (657 bytes):
+// all of it goes out on the way out, with everything after it.
+TEST(TerminalFaults, LongKeypadResetGoesOutWhole) {
+  DESCRIPTIONS D;
+  std::string RMKX;
+  for (int I = 0; I < 131; ++I) RMKX += "\\E[?1l";
+  RMKX += "\\E>";
+  ASSERT_TRUE(D.ADD("xterm-longkeys|xterm-256color with a long keypad reset,\n\trmkx=" + RMKX +
+                    ", use=xterm-256color,\n"));
+  OPTIONS O;
+  O.TERM = "xterm-longkeys";
+  O.ENV = {{"TERMINFO", D.DIR}};
+  START_PROGRAM(R, O);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  kill(R.PID, SIGTERM);
+  EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
+  std::string WHOLE;
+  for (int I = 0; I < 131; ++I) WHOLE += "\x1b[?1l";
+  WHOLE += "\x1b>";
+  EXPECT_NE(R.OUT.find(WHOLE), std::string::npos) << "the keypad reset was cut";
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "a long keypad reset");
+}
+
+// A terminal that reads a byte every 10 ms, behind a queue full of display
+// output when a terminating signal comes: the program ends soon all the
+// same, and the restore reaches the terminal whole.
+TEST(TerminalFaults, SignalWhileTheTerminalReadsSlowlyStillPutsItBack) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  STALL_WHILE_TYPING(R, 1200);
+  kill(R.PID, SIGTERM);
+  const uint64_t T0 = NOW_MS();
+  int STATUS = -1;
+  while (NOW_MS() < T0 + END_MS) {
+    int S = 0;
+    if (wait4(R.PID, &S, WNOHANG, &R.USAGE) == R.PID) {
+      STATUS = S;
+      R.PID = -1;
+      break;
+    }
+    char C;
+    if (read(R.MASTER, &C, 1) == 1) {
+      R.OUT += C;
+      vterm_screen::FEED(R.SHOWN, std::string(1, C));
+    }
+    usleep(10000);
+  }
+  std::printf("ended %llu ms after the signal\n", static_cast<unsigned long long>(NOW_MS() - T0));
+  EXPECT_SIGNALLED(STATUS, SIGTERM);
+  SETTLE(R, 300);
+  EXPECT_PUT_BACK(R);
+  EXPECT_EQ(SETTINGS(STTY(R)), SETTINGS(R.STTY_BEFORE));
+  EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_NONE) << "mouse reporting left on";
+}
+
+// Output suspended (as by Ctrl-S on a terminal that honours it) while the
+// program makes its last write, at the closing screen's end: a terminating
+// signal then still puts the terminal back, once output goes on again.
+TEST(TerminalFaults, SignalDuringTheLastWriteWithOutputSuspendedPutsItBack) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, CONTINUE));
+  SEND(R, "n");
+  ASSERT_TRUE(UNTIL_SHOWN(R, STAGES[CLOSING].TEXT, SCREEN_MS));
+  const uint64_t SHOWN_AT = NOW_MS();
+  SETTLE(R, 80);
+  ASSERT_EQ(tcflow(R.SLAVE, TCOOFF), 0);
+  // Past the closing screen's own time: the program waits in its last write.
+  READ(R, int(SHOWN_AT + STAGES[CLOSING].STAYS_MS + 1000 - NOW_MS()));
+  ASSERT_EQ(waitpid(R.PID, nullptr, WNOHANG), 0) << "ended with its output suspended";
+  kill(R.PID, SIGTERM);
+  READ(R, 500);
+  ASSERT_EQ(tcflow(R.SLAVE, TCOON), 0);
+  EXPECT_SIGNALLED(FINISH(R, END_MS), SIGTERM);
+  EXPECT_PUT_BACK(R);
+  EXPECT_RESTORED(R, "output suspended");
 }
 
 // ---- A terminal too small -----------------------------------------------------------------
@@ -670,6 +967,39 @@ TEST(TerminalFaults, DumbTerminalIsRefusedInOneLine) {
   EXPECT_EQ(STTY(R), R.STTY_BEFORE);
   STOP(R);
 }
+
+// A FIFO in a place where a terminal description is looked for (named by
+// TERMINFO, or as the description's own file) is not read, which would
+// hold the program for ever: a line says so, and the program goes on as on
+// a terminal of unknown kind, without colour.
+class DescriptionNotAFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DescriptionNotAFile, IsNotReadAndSaysSo) {
+  const bool AS_TERMINFO = GetParam();
+  DESCRIPTIONS D;
+  ASSERT_FALSE(D.DIR.empty());
+  std::string FIFO = D.DIR + "/fifo";
+  if (!AS_TERMINFO) {
+    ASSERT_EQ(mkdir((D.DIR + "/x").c_str(), 0700), 0);
+    FIFO = D.DIR + "/x/xterm-256color";
+  }
+  ASSERT_EQ(mkfifo(FIFO.c_str(), 0600), 0);
+  OPTIONS O;
+  O.ENV = {{"TERMINFO", AS_TERMINFO ? FIFO : D.DIR}};
+  START_PROGRAM(R, O);
+  const STOPS AT_END{R};
+  EXPECT_NE(R.OUT.find("pay: " + FIFO + " is neither a directory nor a regular file"), std::string::npos) << R.OUT;
+  SETTLE(R, 80);
+  EXPECT_EQ(COLOURED_CELL(R).first, -1) << "colour sent to a terminal of unknown kind";
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "a FIFO for a description");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, DescriptionNotAFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& I) {
+                           return std::string(I.param ? "NamedByTerminfo" : "InTheTerminfoDirectory");
+                         });
 
 // ---- Standard output not a terminal ---------------------------------------------------------
 

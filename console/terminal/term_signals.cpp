@@ -4,13 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace term_signals {
 
@@ -18,13 +19,19 @@ namespace {
 
 termios KEPT{};
 bool TAKEN = false;
+bool INSTALLED = false;
 volatile sig_atomic_t GIVEN_BACK = 0;
 int PIPE_FDS[2] = {-1, -1};
 
-// Two buffers: the new bytes go into the one not in use, then become the
-// one in use, so that a signal at any moment finds whole bytes.
-char RESTORE_BYTES[2][512];
-size_t RESTORE_LENGTH[2] = {0, 0};
+// Two buffers: the new bytes go into the one not in use, then it becomes
+// the one in use, so that a signal at any moment finds whole bytes. Only
+// the one not in use is ever grown, and only outside the handlers.
+struct RESTORE_BUFFER {
+  char* BYTES;
+  size_t LENGTH;
+  size_t ROOM;
+};
+RESTORE_BUFFER RESTORE[2] = {{nullptr, 0, 0}, {nullptr, 0, 0}};
 volatile sig_atomic_t RESTORE_CURRENT = 0;
 
 // The bytes the pipe carries.
@@ -32,23 +39,98 @@ constexpr char WAKE_RESIZE = 1;
 constexpr char WAKE_INTERRUPT = 2;
 constexpr char WAKE_CONTINUE = 3;
 
-// Writes for a way out. A byte at a time, each once the terminal has room
-// for it, so that no write blocks: a terminal that takes nothing for
-// 100 ms five times over (its reader stalled) is given up on.
-void WRITE_ALL(const char* P, size_t N) {
-  int WAITS = 0;
-  while (N > 0) {
+// A terminal that takes no output for this long holds the restore behind
+// what is queued for it.
+constexpr int STALL_MS = 100;
+
+uint64_t CLOCK_MS() {
+  timespec T{};
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
+}
+
+// Whether the terminal has room for output within MS milliseconds. A
+// terminal that has hung up counts as having room: the write finds out.
+bool ROOM_WITHIN(int MS) {
+  const uint64_t END = CLOCK_MS() + uint64_t(MS);
+  for (;;) {
+    const uint64_t NOW = CLOCK_MS();
     pollfd FD{1, POLLOUT, 0};
-    const int READY = poll(&FD, 1, 100);
-    if (READY < 0 && errno == EINTR) continue;
-    if (READY == 0 && ++WAITS < 5) continue;
-    if (READY <= 0 || !(FD.revents & POLLOUT)) return;
-    const ssize_t W = write(1, P, 1);
-    if (W < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (W <= 0) return;
-    ++P;
-    --N;
+    const int READY = poll(&FD, 1, NOW >= END ? 0 : int(END - NOW));
+    if (READY > 0 || (READY < 0 && errno != EINTR)) return true;
+    if (READY == 0) return false;
   }
+}
+
+// Where the piece of output that begins at AT ends: a control sequence
+// or string whole, or a single byte.
+size_t PIECE_END(const char* P, size_t N, size_t AT) {
+  if (P[AT] != '\x1b' || AT + 1 >= N) return AT + 1;
+  const char KIND = P[AT + 1];
+  size_t I = AT + 2;
+  if (KIND == '[') {
+    while (I < N && !(P[I] >= 0x40 && P[I] <= 0x7e)) ++I;
+    return I < N ? I + 1 : N;
+  }
+  if (KIND == 'P' || KIND == ']' || KIND == '_' || KIND == '^' || KIND == 'X') {
+    for (; I < N; ++I) {
+      if (P[I] == '\a') return I + 1;
+      if (P[I] == '\x1b' && I + 1 < N && P[I + 1] == '\\') return I + 2;
+    }
+    return N;
+  }
+  I = AT + 1;
+  while (I < N && P[I] >= 0x20 && P[I] <= 0x2f) ++I;
+  return I < N ? I + 1 : N;
+}
+
+// Writes the restore bytes for a way out: a byte at a time, each once the
+// terminal has room for it, so that no write blocks. When the terminal
+// takes nothing for a moment, what is still queued for it (display output
+// ahead of the restore, and any of the restore behind it) is dropped and
+// the restore begins again, with all the room it needs: the display is
+// going away, and the restore is what the user is left with. After
+// RESTORE_MS the terminal is given up on, between two sequences: a
+// sequence cut short would swallow what the shell writes next, so one
+// begun is taken back out of the queue when the terminal has not read it.
+void WRITE_RESTORE(const char* P, size_t N) {
+  if (N == 0) return;
+  const uint64_t GIVE_UP = CLOCK_MS() + RESTORE_MS;
+  size_t DONE = 0, PIECE_FROM = 0, PIECE_TO = 0;
+  while (DONE < N) {
+    if (DONE == PIECE_TO) {
+      PIECE_FROM = DONE;
+      PIECE_TO = PIECE_END(P, N, DONE);
+    }
+    const uint64_t NOW = CLOCK_MS();
+    if (NOW >= GIVE_UP) {
+      if (DONE != PIECE_FROM) tcflush(1, TCOFLUSH);
+      return;
+    }
+    const uint64_t LEFT = GIVE_UP - NOW;
+    if (!ROOM_WITHIN(LEFT < STALL_MS ? int(LEFT) : STALL_MS)) {
+      tcflush(1, TCOFLUSH);
+      DONE = PIECE_FROM = PIECE_TO = 0;
+      continue;
+    }
+    const ssize_t W = write(1, P + DONE, 1);
+    if (W == 1) ++DONE;
+    else if (W == 0 || (errno != EINTR && errno != EAGAIN)) return;   // hung up
+  }
+}
+
+void WRITE_CURRENT_RESTORE() {
+  const int NOW = RESTORE_CURRENT;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  WRITE_RESTORE(RESTORE[NOW].BYTES, RESTORE[NOW].LENGTH);
+}
+
+// The terminal put back for a while (a stop, a handler found in place):
+// the restore bytes, then the kept settings. What was typed stays queued.
+void PUT_BACK() {
+  if (!TAKEN || GIVEN_BACK) return;
+  WRITE_CURRENT_RESTORE();
+  tcsetattr(0, TCSANOW, &KEPT);
 }
 
 void TELL(char B) {
@@ -58,16 +140,7 @@ void TELL(char B) {
   errno = SAVED;
 }
 
-void RESIZED(int) { TELL(WAKE_RESIZE); }
-
-void CONTINUED(int) { TELL(WAKE_CONTINUE); }
-
-// An interrupt from outside is the Ctrl-Break key: the input wait hands it
-// to the machine.
-void INTERRUPT(int) { TELL(WAKE_INTERRUPT); }
-
-// The handlers found in place of the ones installed here, called on: the
-// library may run inside a program that has its own.
+// The dispositions found in place of the handler installed here.
 struct sigaction PREVIOUS[NSIG];
 
 bool HAS_HANDLER(const struct sigaction& A) {
@@ -75,73 +148,112 @@ bool HAS_HANDLER(const struct sigaction& A) {
   return A.sa_handler != SIG_DFL && A.sa_handler != SIG_IGN;
 }
 
-bool IS_CRASH(int SIG) {
-  return SIG == SIGSEGV || SIG == SIGBUS || SIG == SIGFPE || SIG == SIGILL || SIG == SIGABRT || SIG == SIGTRAP ||
-         SIG == SIGSYS;
+bool IGNORED(const struct sigaction& A) { return !(A.sa_flags & SA_SIGINFO) && A.sa_handler == SIG_IGN; }
+
+void CAUGHT(int SIG, siginfo_t* INFO, void* CONTEXT);
+
+struct sigaction OURS() {
+  struct sigaction A {};
+  A.sa_sigaction = CAUGHT;
+  sigemptyset(&A.sa_mask);
+  A.sa_flags = SA_SIGINFO | SA_RESTART;
+  return A;
 }
 
-// A signal whose default action ends the process: the terminal put back,
-// then the signal's own action, so that the process ends as the signal
-// would end it. Where a handler was installed before, it is called instead
-// (after the terminal is put back, for a crash, which it will not survive).
-void LEAVE(int SIG, siginfo_t* INFO, void* CONTEXT) {
-  const struct sigaction& OLD = PREVIOUS[SIG];
-  if (!HAS_HANDLER(OLD)) END_BY(SIG);
-  if (IS_CRASH(SIG)) GIVE_BACK();
+bool IS_OURS(const struct sigaction& A) { return (A.sa_flags & SA_SIGINFO) && A.sa_sigaction == CAUGHT; }
+
+// Calls the handler found in place. It may have put a disposition of its
+// own in place meanwhile (a stop handler sets the default around its own
+// stop, then itself again): that one is the one found from now on, and
+// this one goes back in place unless it is an ignore.
+void CALL_FOUND(int SIG, siginfo_t* INFO, void* CONTEXT) {
+  const struct sigaction OLD = PREVIOUS[SIG];
   if (OLD.sa_flags & SA_SIGINFO)
     OLD.sa_sigaction(SIG, INFO, CONTEXT);
   else
     OLD.sa_handler(SIG);
+  struct sigaction NOW {};
+  if (sigaction(SIG, nullptr, &NOW) != 0 || IS_OURS(NOW)) return;
+  PREVIOUS[SIG] = NOW;
+  if (IGNORED(NOW)) return;
+  const struct sigaction A = OURS();
+  sigaction(SIG, &A, nullptr);
+}
+
+// A stop (the program reads Ctrl-Z as a key, so only another process sends
+// it): the terminal is put back while the program is stopped; the continue
+// that follows sets raw input again and redraws.
+void STOP() {
+  PUT_BACK();
+  // SIGSTOP, which stops even a program whose process group has no shell
+  // left to continue it; whoever stopped it continues it.
+  raise(SIGSTOP);
+  TELL(WAKE_CONTINUE);
+}
+
+// Every signal caught. A resize, a continue and an interrupt are told to
+// the input wait (an interrupt from outside is the Ctrl-Break key); a stop
+// puts the terminal back and stops; any other signal ends the process as
+// the signal would, the terminal put back first. A handler found in place
+// is called in their stead, with the terminal put back; after one for a
+// resize, a continue or a stop the terminal is taken again, after any
+// other the process ends by the signal.
+void CAUGHT(int SIG, siginfo_t* INFO, void* CONTEXT) {
+  const int SAVED = errno;
+  const bool FOUND = HAS_HANDLER(PREVIOUS[SIG]);
+  switch (SIG) {
+    case SIGWINCH:
+    case SIGCONT:
+    case SIGTSTP:
+      if (FOUND) {
+        PUT_BACK();
+        CALL_FOUND(SIG, INFO, CONTEXT);
+        TELL(WAKE_CONTINUE);
+      } else if (SIG == SIGWINCH) {
+        TELL(WAKE_RESIZE);
+      } else if (SIG == SIGCONT) {
+        TELL(WAKE_CONTINUE);
+      } else {
+        STOP();
+      }
+      break;
+    case SIGINT:
+      if (!FOUND) {
+        TELL(WAKE_INTERRUPT);
+        break;
+      }
+      [[fallthrough]];
+    default:
+      GIVE_BACK();
+      if (FOUND) CALL_FOUND(SIG, INFO, CONTEXT);
+      END_BY(SIG);
+  }
+  errno = SAVED;
 }
 
 void AT_EXIT() { GIVE_BACK(); }
 
-// A stop from outside (the program reads Ctrl-Z as a key, so only another
-// process sends it): the terminal is put back while the program is stopped;
-// the continue that follows sets raw input again and redraws.
-void STOP(int) {
-  const int SAVED = errno;
-  if (TAKEN && !GIVEN_BACK) {
-    const int NOW = RESTORE_CURRENT;
-    std::atomic_signal_fence(std::memory_order_acquire);
-    WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
-    tcsetattr(0, TCSANOW, &KEPT);
-  }
-  // SIGSTOP, which stops even a program whose process group has no shell
-  // left to continue it; whoever stopped it continues it.
-  raise(SIGSTOP);
-  errno = SAVED;
-}
-
-void ON(int SIG, void (*HANDLER)(int), int FLAGS) {
-  struct sigaction A {};
-  A.sa_handler = HANDLER;
-  sigemptyset(&A.sa_mask);
-  A.sa_flags = FLAGS;
-  sigaction(SIG, &A, nullptr);
-}
-
-// Every signal whose default action ends the process, but the interrupt
-// (Ctrl-Break) and the broken pipe (a write error, read as a hang-up).
-// One that was being ignored stays ignored.
-void ON_TERMINATING() {
+// Every signal but those no handler can catch, the broken pipe (a write
+// error, which the writer reads as a hang-up) and those whose default is
+// to do nothing or to stop for terminal access. One ignored stays ignored,
+// but for a resize and a continue, which the display needs.
+void INSTALL() {
+  const struct sigaction A = OURS();
   for (int SIG = 1; SIG < NSIG; ++SIG) {
     switch (SIG) {
-      case SIGKILL: case SIGSTOP: case SIGINT: case SIGPIPE:
-      case SIGCHLD: case SIGURG: case SIGWINCH: case SIGCONT:
-      case SIGTSTP: case SIGTTIN: case SIGTTOU:
+      case SIGKILL: case SIGSTOP: case SIGPIPE:
+      case SIGCHLD: case SIGURG: case SIGTTIN: case SIGTTOU:
         continue;
       default:
         break;
     }
-    struct sigaction A {};
-    A.sa_sigaction = LEAVE;
-    sigemptyset(&A.sa_mask);
-    A.sa_flags = SA_SIGINFO;
     if (sigaction(SIG, &A, &PREVIOUS[SIG]) != 0) continue;   // numbers the C library keeps for itself
-    if (!(PREVIOUS[SIG].sa_flags & SA_SIGINFO) && PREVIOUS[SIG].sa_handler == SIG_IGN)
-      sigaction(SIG, &PREVIOUS[SIG], nullptr);
+    if (IGNORED(PREVIOUS[SIG]) && SIG != SIGWINCH && SIG != SIGCONT) sigaction(SIG, &PREVIOUS[SIG], nullptr);
   }
+  struct sigaction IGNORE {};
+  IGNORE.sa_handler = SIG_IGN;
+  sigemptyset(&IGNORE.sa_mask);
+  sigaction(SIGPIPE, &IGNORE, nullptr);
 }
 
 }  // namespace
@@ -167,13 +279,11 @@ bool TAKE() {
       fcntl(FD, F_SETFD, FD_CLOEXEC);
     }
   }
-  std::atexit(AT_EXIT);
-  ON_TERMINATING();
-  ON(SIGINT, INTERRUPT, SA_RESTART);
-  ON(SIGWINCH, RESIZED, SA_RESTART);
-  ON(SIGCONT, CONTINUED, SA_RESTART);
-  ON(SIGTSTP, STOP, SA_RESTART);
-  ON(SIGPIPE, SIG_IGN, 0);
+  if (!INSTALLED) {
+    INSTALLED = true;
+    std::atexit(AT_EXIT);
+    INSTALL();
+  }
   RAW_AGAIN();
   return true;
 }
@@ -192,23 +302,34 @@ void RAW_AGAIN() {
 
 void SET_RESTORE_BYTES(const char* BYTES, size_t N) {
   const int NEXT = 1 - RESTORE_CURRENT;
-  if (N > sizeof RESTORE_BYTES[NEXT]) N = sizeof RESTORE_BYTES[NEXT];
-  std::memcpy(RESTORE_BYTES[NEXT], BYTES, N);
-  RESTORE_LENGTH[NEXT] = N;
+  RESTORE_BUFFER& R = RESTORE[NEXT];
+  if (R.ROOM < N) {
+    char* MORE = static_cast<char*>(std::malloc(N));
+    if (MORE == nullptr) return;   // the bytes in use stay: whole, if older
+    std::free(R.BYTES);
+    R.BYTES = MORE;
+    R.ROOM = N;
+  }
+  if (N > 0) std::memcpy(R.BYTES, BYTES, N);
+  R.LENGTH = N;
   // The bytes are in place before a handler can find them in use.
   std::atomic_signal_fence(std::memory_order_release);
   RESTORE_CURRENT = NEXT;
 }
 
 void GIVE_BACK() {
-  if (!TAKEN || GIVEN_BACK) return;
-  GIVEN_BACK = 1;
-  const int NOW = RESTORE_CURRENT;
-  std::atomic_signal_fence(std::memory_order_acquire);
-  WRITE_ALL(RESTORE_BYTES[NOW], RESTORE_LENGTH[NOW]);
-  // What was typed and not read goes with the program, not to the shell.
-  tcflush(0, TCIFLUSH);
-  tcsetattr(0, TCSANOW, &KEPT);
+  // No other signal comes between: the restore goes out whole, once.
+  sigset_t ALL, BEFORE;
+  sigfillset(&ALL);
+  sigprocmask(SIG_BLOCK, &ALL, &BEFORE);
+  if (TAKEN && !GIVEN_BACK) {
+    GIVEN_BACK = 1;
+    WRITE_CURRENT_RESTORE();
+    // What was typed and not read goes with the program, not to the shell.
+    tcflush(0, TCIFLUSH);
+    tcsetattr(0, TCSANOW, &KEPT);
+  }
+  sigprocmask(SIG_SETMASK, &BEFORE, nullptr);
 }
 
 int WAKE_FD() { return PIPE_FDS[0]; }

@@ -3,6 +3,13 @@
 // or crash signal, exit from anywhere) the terminal is put back, in a way
 // that is safe inside a signal handler. Resizes, continues after a stop and
 // interrupts from outside are told through a pipe that the input wait watches.
+//
+// Signals are taken as found: one ignored when the terminal is taken stays
+// ignored (resizes and continues are watched all the same: neither does
+// anything to the process by itself), and a handler found in place is
+// called for each signal caught, once the terminal has been put back. When
+// it returns from a resize, a continue or a stop, the terminal is taken
+// again; from any other signal, the process ends by it.
 #pragma once
 #include <cstddef>
 
@@ -16,13 +23,17 @@ bool TAKE();
 void RAW_AGAIN();
 
 // The bytes that put the display back (rendition, cursor, mouse reporting);
-// written, with the settings, on any way out. Kept in a fixed buffer.
+// written, with the settings, on any way out. Kept whole, however long.
 void SET_RESTORE_BYTES(const char* BYTES, size_t N);
 
 // Puts the terminal back: restore bytes, then the kept settings. Once only;
-// safe in a signal handler. A terminal that takes no output for half a
-// second is given up on, so that no way out hangs on it.
+// safe in a signal handler. The restore bytes go out whole, however slowly
+// the terminal reads: display output it has not taken for a moment is
+// dropped from its queue, so that the restore does not wait behind it. A
+// terminal that takes nothing for RESTORE_MS is given up on, between two
+// sequences, so that no way out hangs on it.
 void GIVE_BACK();
+constexpr int RESTORE_MS = 3000;
 
 // The terminal put back, then the process ends by signal SIG.
 [[noreturn]] void END_BY(int SIG);
@@ -33,7 +44,9 @@ int WAKE_FD();
 // What the pipe told since it was last emptied.
 struct WOKEN {
   bool RESIZED;      // the terminal may have a new size
-  bool CONTINUED;    // a continue after a stop: the terminal was given back meanwhile
+  bool CONTINUED;    // a continue (after a stop, or after the terminal was
+                     // put back for a handler found in place): the terminal
+                     // may have been given back meanwhile
   int INTERRUPTS;    // interrupts (SIGINT) from outside
 };
 // Empties the pipe.

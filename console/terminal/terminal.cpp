@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,16 +51,32 @@ const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000
 // the terminal's own setting is saved first and put back on the way out.
 const char META_ON[] = "\x1b[?1036;1039s\x1b[?1036;1039h";
 const char META_BACK[] = "\x1b[?1036;1039r";
+// The save that META_ON begins with.
+const char META_SAVE[] = "\x1b[?1036;1039s";
 
-// What is sent once the terminal is taken (and again after a stop), and
-// what undoes it on every way out.
+// What is sent once the terminal is taken (and again, but for the save,
+// after a continue), and what undoes it on every way out.
 std::string ENTER_BYTES, LEAVE_BYTES;
+
+// The session's modes again, as after a continue: without the save of the
+// terminal's own setting, which was saved once, as the session began, and
+// which saving again (the session's modes on, when nothing put them back
+// meanwhile) would lose.
+std::string MODES_AGAIN() {
+  std::string S = ENTER_BYTES;
+  const size_t AT = S.find(META_SAVE);
+  if (AT != std::string::npos) S.erase(AT, sizeof META_SAVE - 1);
+  return S;
+}
 
 // Bytes read from the terminal and not yet decoded (from UNREAD_FROM on),
 // when the key buffer has no room for them, and when each read's bytes came
 // (the offset just past them in UNREAD, the time): they are decoded with
 // the time they came, however long they waited, so that nothing that came
-// whole looks stalled.
+// whole looks stalled. The terminal is read ahead of the keys taken, as
+// far as UNREAD_MAX, so that a Ctrl-C behind a paste is seen as it comes;
+// beyond that, the rest waits in the terminal's own queue. The bytes taken
+// are let go in halves, so that a long paste costs no copying per key.
 std::string UNREAD;
 size_t UNREAD_FROM = 0;
 struct READ_AT {
@@ -66,13 +84,20 @@ struct READ_AT {
   uint64_t MS;
 };
 std::vector<READ_AT> READS;
-constexpr size_t UNREAD_MAX = size_t(1) << 18;
+constexpr size_t UNREAD_MAX = size_t(16) << 20;
+// Read at most this much at a time before the keys are handed over.
+constexpr size_t READ_STEP = size_t(64) << 10;
+
+size_t UNREAD_WAITING() { return UNREAD.size() - UNREAD_FROM; }
 
 // Bytes waiting for the next update (the bell), sent with it in one write.
 std::string PENDING;
 bool TOO_SMALL_SHOWN = false;
 uint64_t LAST_BELL_MS = 0;
 bool RANG = false;
+// A bell has rung since the program last found no key waiting: the refused
+// keys of one burst (a paste) ring it once, however many there are.
+bool BURST_RANG = false;
 
 // The real pointer's last cell, -1 before the first report.
 int POINTER_COL = -1, POINTER_ROW = -1;
@@ -155,6 +180,57 @@ HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
   return H;
 }
 
+// Terminal descriptions are read only from directories and regular files:
+// a FIFO or a device in their place (TERMINFO naming one, say) would hold
+// the program at start-up in a read that may never end. Where one sits in a
+// place a description is looked for, none is looked for at all: the
+// terminal counts as one of unknown kind, and a line on standard error
+// says why.
+bool DESCRIPTIONS_ARE_FILES() {
+  const char* TERM = std::getenv("TERM");
+  if (!TERM || !*TERM || std::strchr(TERM, '/')) return true;   // no description is looked for
+  // Absent, or of a kind that is read and ends.
+  const auto PLAIN = [](const std::string& PATH, bool DIRECTORY) {
+    struct stat ST {};
+    if (stat(PATH.c_str(), &ST) != 0) return true;
+    return S_ISREG(ST.st_mode) || (DIRECTORY && S_ISDIR(ST.st_mode));
+  };
+  // Where descriptions are looked for: the directories (or database files)
+  // the environment names, then the system's own.
+  std::vector<std::string> PLACES;
+  if (const char* T = std::getenv("TERMINFO"); T && *T) PLACES.push_back(T);
+  if (const char* H = std::getenv("HOME"); H && *H) PLACES.push_back(std::string(H) + "/.terminfo");
+  if (const char* DIRS = std::getenv("TERMINFO_DIRS"))
+    for (const char* P = DIRS; *P;) {
+      const char* END = std::strchr(P, ':');
+      const std::string ONE = END ? std::string(P, size_t(END - P)) : std::string(P);
+      if (!ONE.empty()) PLACES.push_back(ONE);
+      if (!END) break;
+      P = END + 1;
+    }
+  for (const char* SYSTEM : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) PLACES.push_back(SYSTEM);
+  char HEX[3];
+  std::snprintf(HEX, sizeof HEX, "%02x", unsigned(uint8_t(TERM[0])));
+  struct LOOKED_AT {
+    std::string PATH;
+    bool DIRECTORY;   // may be a directory
+  };
+  std::vector<LOOKED_AT> CHECKS;
+  if (const char* CAP_FILE = std::getenv("TERMCAP"); CAP_FILE && CAP_FILE[0] == '/') CHECKS.push_back({CAP_FILE, false});
+  for (const std::string& PLACE : PLACES) {
+    CHECKS.push_back({PLACE, true});
+    CHECKS.push_back({PLACE + "/" + TERM[0] + "/" + TERM, false});
+    CHECKS.push_back({PLACE + "/" + HEX + "/" + TERM, false});
+  }
+  for (const LOOKED_AT& C : CHECKS)
+    if (!PLAIN(C.PATH, C.DIRECTORY)) {
+      std::fprintf(stderr, "pay: %s is neither a directory nor a regular file: no terminal description is read\n",
+                   C.PATH.c_str());
+      return false;
+    }
+  return true;
+}
+
 // The terminal's description was found and can place the cursor.
 bool DESCRIBED = false;
 
@@ -163,7 +239,7 @@ bool DESCRIBED = false;
 // the program runs is chosen once the terminal has answered (FIT_TO_HOST).
 bool READ_CAPS() {
   int STATUS = 0;
-  const bool KNOWN = setupterm(nullptr, 1, &STATUS) == OK;
+  const bool KNOWN = DESCRIPTIONS_ARE_FILES() && setupterm(nullptr, 1, &STATUS) == OK;
   setlocale(LC_CTYPE, "");
   CAPS.UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!KNOWN) {   // an unknown terminal: plain ANSI without colour
@@ -346,8 +422,28 @@ std::string CHANGES() {
   return OUT;
 }
 
+// A change of the terminal's size not drawn yet. It is drawn once the size
+// settles, a frame after the last change: a single change within a frame,
+// a storm of them (a window being dragged) once, not once a change (each
+// redraw of a size in between is wasted, and a full one costs thousands of
+// bytes where the display does not fill the terminal). While a storm lasts
+// the display is drawn at least every STORM_MS. Meanwhile it waits.
+constexpr uint64_t FRAME_MS = 16;
+constexpr uint64_t STORM_MS = 250;
+bool RESIZE_WAITING = false;
+uint64_t RESIZE_FIRST_MS = 0, RESIZE_LAST_MS = 0;
+// The size differed from the one drawn at some moment since: the terminal
+// may have moved or cleared what it showed, even if the size is back.
+bool RESIZE_CHANGED = false;
+
+uint64_t RESIZE_DUE_MS() {
+  const uint64_t SETTLED = RESIZE_LAST_MS + FRAME_MS, LONGEST = RESIZE_FIRST_MS + STORM_MS;
+  return SETTLED < LONGEST ? SETTLED : LONGEST;
+}
+
 // Sends what changed on the display, and anything waiting, in one write.
 void UPDATE() {
+  if (RESIZE_WAITING) return;
   const std::string OUT = CHANGES();
   if (OUT.empty()) return;
   WRITE_ALL(OUT);
@@ -377,6 +473,37 @@ void APPLY_MOUSE() {
     }
   }
   MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
+}
+
+// Whether the terminal's size now differs from the one drawn.
+bool SIZE_DIFFERS() {
+  winsize W{};
+  return ioctl(1, TIOCGWINSZ, &W) == 0 && W.ws_col > 0 && W.ws_row > 0 &&
+         (W.ws_col != CAPS.WIDTH || W.ws_row != CAPS.HEIGHT);
+}
+
+// The terminal's size as it is now; after a change (also one undone since)
+// all is drawn afresh, the same size all along needs nothing.
+void TAKE_SIZE() {
+  if (SIZE_DIFFERS()) RESIZE_CHANGED = true;
+  READ_SIZE();
+  if (RESIZE_CHANGED) {
+    term_output::FORGET(SHOWN);
+    TOO_SMALL_SHOWN = false;
+  }
+  RESIZE_WAITING = RESIZE_CHANGED = false;
+}
+
+void DRAW_SIZE() {
+  TAKE_SIZE();
+  UPDATE();
+}
+
+void RESIZE_CAME(uint64_t NOW) {
+  if (SIZE_DIFFERS()) RESIZE_CHANGED = true;
+  if (!RESIZE_WAITING) RESIZE_FIRST_MS = NOW;
+  RESIZE_WAITING = true;
+  RESIZE_LAST_MS = NOW;
 }
 
 // Hands what the terminal sent to the machine. While the display is hidden
@@ -430,30 +557,39 @@ void DECODE_WHAT_FITS() {
   if (UNREAD_FROM == UNREAD.size()) {
     UNREAD.clear();
     UNREAD_FROM = 0;
-  } else if (UNREAD_FROM >= UNREAD_MAX / 2) {
+    if (UNREAD.capacity() > READ_STEP) UNREAD.shrink_to_fit();   // a long paste is over
+  } else if (UNREAD_FROM >= READ_STEP && UNREAD_FROM >= UNREAD.size() / 2) {
     UNREAD.erase(0, UNREAD_FROM);
     for (READ_AT& R : READS) R.END -= UNREAD_FROM;
     UNREAD_FROM = 0;
   }
 }
 
-// Reads what the terminal sent, as much as there is room for. Ctrl-C is
-// taken out at once, ahead of anything still waiting to be decoded, so
-// that it acts even behind a long paste.
+// Reads what the terminal sent, as much as there is room for, up to
+// READ_STEP: a terminal hands over a few kilobytes a read, and a paste
+// comes far faster. Ctrl-C is taken out at once, ahead of anything still
+// waiting to be decoded, so that it acts even behind a long paste; what
+// comes after it is left unread until the machine has met it.
 void READ_TERMINAL() {
   uint8_t BUF[4096];
-  size_t WANT = UNREAD_MAX - UNREAD.size();
-  if (WANT > sizeof BUF) WANT = sizeof BUF;
-  const ssize_t R = read(0, BUF, WANT);
-  if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
-  if (R <= 0) return;
-  for (ssize_t I = 0; I < R; ++I) {
-    if (BUF[I] == 3)
-      pc::BREAK_ARRIVED();
-    else
-      UNREAD += char(BUF[I]);
+  for (size_t TAKEN = 0; TAKEN < READ_STEP && !pc::BREAK_PENDING;) {
+    size_t WANT = UNREAD_MAX - UNREAD_WAITING();
+    if (WANT > sizeof BUF) WANT = sizeof BUF;
+    if (WANT == 0) return;
+    const ssize_t R = read(0, BUF, WANT);
+    if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
+    if (R <= 0) return;
+    for (ssize_t I = 0; I < R; ++I) {
+      if (BUF[I] == 3)
+        pc::BREAK_ARRIVED();
+      else
+        UNREAD += char(BUF[I]);
+    }
+    if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
+    TAKEN += size_t(R);
+    pollfd MORE{0, POLLIN, 0};
+    if (poll(&MORE, 1, 0) <= 0 || !(MORE.revents & POLLIN)) return;
   }
-  if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
 }
 
 // When the terminal was last looked at: a poll that must not wait looks
@@ -463,6 +599,7 @@ uint64_t LAST_QUICK_READ_MS = 0;
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and
 // hands it to the machine.
 void READ_INPUT(int TIMEOUT_MS) {
+  if (pc::KEYS_QUEUED() == 0 && UNREAD_WAITING() == 0) BURST_RANG = false;
   // Keys decoded from what waited are the program's at once: no wait for
   // more input before it has them (the terminal may not be read meanwhile).
   const size_t BEFORE = EVENTS.size();
@@ -470,37 +607,36 @@ void READ_INPUT(int TIMEOUT_MS) {
   if (EVENTS.size() > BEFORE) TIMEOUT_MS = 0;
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
-  // While what was read waits for room, the terminal is not read: the
-  // rest stays in its input queue.
-  const bool ROOM = UNREAD.size() < UNREAD_MAX;
+  if (RESIZE_WAITING) {
+    const uint64_t NOW = NOW_MS(), AT = RESIZE_DUE_MS();
+    const int DRAW_IN = AT > NOW ? int(AT - NOW) : 0;
+    if (TIMEOUT_MS < 0 || DRAW_IN < TIMEOUT_MS) TIMEOUT_MS = DRAW_IN;
+  }
+  // While what was read waits for room, or a Ctrl-C for the machine, the
+  // terminal is not read: the rest stays in its input queue.
+  const bool ROOM = UNREAD_WAITING() < UNREAD_MAX && !pc::BREAK_PENDING;
   pollfd FDS[2] = {{ROOM ? 0 : -1, POLLIN, 0}, {term_signals::WAKE_FD(), POLLIN, 0}};
   const int N = poll(FDS, 2, TIMEOUT_MS);
   const term_signals::WOKEN WOKE =
       N > 0 && (FDS[1].revents & POLLIN) ? term_signals::TAKE_WAKE() : term_signals::WOKEN{false, false, 0};
   if (WOKE.CONTINUED) {
     // After a stop the terminal was given back: raw input and the modes
-    // again, and all redrawn.
+    // again, and all redrawn, at once.
     term_signals::RAW_AGAIN();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
-    PENDING += ENTER_BYTES;
+    PENDING += MODES_AGAIN();
+    DRAW_SIZE();
+  } else if (WOKE.RESIZED) {
+    RESIZE_CAME(NOW_MS());
   }
-  if (WOKE.RESIZED) {
-    // A new size is drawn afresh; the same size again needs nothing.
-    const int WIDTH = CAPS.WIDTH, HEIGHT = CAPS.HEIGHT;
-    READ_SIZE();
-    if (CAPS.WIDTH != WIDTH || CAPS.HEIGHT != HEIGHT) {
-      term_output::FORGET(SHOWN);
-      TOO_SMALL_SHOWN = false;
-    }
-    UPDATE();
-  }
+  if (RESIZE_WAITING && NOW_MS() >= RESIZE_DUE_MS()) DRAW_SIZE();
   if (N > 0 && FDS[0].revents) READ_TERMINAL();
   DECODE_WHAT_FITS();
   // A sequence whose rest has been read is not stalled, however long it
   // waits for room.
   LAST_QUICK_READ_MS = NOW_MS();
-  if (UNREAD.size() == UNREAD_FROM) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
+  if (UNREAD_WAITING() == 0) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
   DELIVER();
   // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
   // acts on a break only at its next key read or console write; a second
@@ -516,11 +652,20 @@ void READ_INPUT(int TIMEOUT_MS) {
 // once. A poll that must not wait reads the terminal at most once a
 // millisecond, soon enough for Ctrl-C and the mouse, and spares the system
 // calls of the program's polling loop; with nothing to do, the wait for
-// input has no time limit.
+// input has no time limit. Keys already read go on into the key buffer
+// before it runs dry, also between two reads, so that a long paste is not
+// held up for want of them (a refused key with nothing behind it waits for
+// its whole beep).
 void POLL(bool, bool IDLE) {
   if (pc::KEYS_QUEUED() == 0) UPDATE();
   if (!IDLE || pc::KEYS_QUEUED() > 0) {
-    if (NOW_MS() == LAST_QUICK_READ_MS) return;
+    if (NOW_MS() == LAST_QUICK_READ_MS) {
+      if (pc::KEYS_QUEUED() < pc::KEYS_ROOM() && UNREAD_WAITING() > 0) {
+        DECODE_WHAT_FITS();
+        DELIVER();
+      }
+      return;
+    }
     READ_INPUT(0);
   } else {
     READ_INPUT(-1);
@@ -544,15 +689,16 @@ void WAIT(uint32_t MS) {
   }
 }
 
-// The speaker as the terminal's bell: one ring as a tone starts.
+// The speaker as the terminal's bell: one ring as a tone starts, but none
+// for the tones of a burst of keys that has rung already.
 void TONE(uint32_t HZ) {
   static uint32_t SOUNDING = 0;
   const bool STARTED = HZ != 0 && SOUNDING == 0;
   SOUNDING = HZ;
-  if (!STARTED) return;
+  if (!STARTED || BURST_RANG) return;
   const uint64_t NOW = NOW_MS();
   if (RANG && NOW - LAST_BELL_MS < BELL_GAP_MS) return;
-  RANG = true;
+  RANG = BURST_RANG = true;
   LAST_BELL_MS = NOW;
   PENDING += '\a';
 }
@@ -560,12 +706,16 @@ void TONE(uint32_t HZ) {
 void NO_TEXT(const char*, size_t) {}
 
 [[noreturn]] void CLOSE(int CODE) {
-  // The last update and the restore go out together, in one write.
+  // The last update and the restore go out together, in one write. Until
+  // all of it is out, a way out by a signal still finds the restore bytes,
+  // made for where the last update leaves the cursor.
+  if (RESIZE_WAITING) TAKE_SIZE();
   std::string OUT = CHANGES();
+  PREPARE_RESTORE();
   OUT += LEAVE_BYTES;
   OUT += term_output::RESTORE_BYTES(CAPS, SHOWN.ACS_ON, pc::CURSOR_COL, pc::CURSOR_ROW);
-  term_signals::SET_RESTORE_BYTES("", 0);
   WRITE_ALL(OUT);
+  term_signals::SET_RESTORE_BYTES("", 0);
   term_signals::GIVE_BACK();
   std::exit(CODE);
 }
