@@ -10,7 +10,9 @@ SECONDS_EACH=${2:-60}
 cd "$(dirname "$0")"
 FLAGS=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 mkdir -p corpus-findings
-for T in term_input_fuzz prompt_fuzz number_text_fuzz; do
+# One fuzzer per *_fuzz.cpp here, as CMake builds them.
+for SOURCE in *_fuzz.cpp; do
+  T=${SOURCE%.cpp}
   N=${T%_fuzz}
   mkdir -p corpus-work/$N corpus/$N
   echo "== $T for $SECONDS_EACH s (log: fuzz/corpus-findings/$N.log)"

@@ -24,7 +24,9 @@ using key_script::NOTE_KEY;
 using key_script::QUEUE;
 using key_script::SEEN;
 
-int BEEPS() {
+// How many tones have sounded, each checked to be the editor's error beep
+// (500 Hz for 50 ms).
+int ERROR_BEEPS() {
   int N = 0;
   for (const script::TONE& T : script::TONES()) {
     EXPECT_EQ(T.HZ, 500u);
@@ -311,7 +313,7 @@ TEST_F(Editor, KeyTable) {
     EXPECT_EQ(S, C.WANT);
     EXPECT_EQ(R_CHAR, C.WANT_CHAR);
     EXPECT_FALSE(R_NULL);
-    EXPECT_EQ(BEEPS(), C.WANT_BEEPS);
+    EXPECT_EQ(ERROR_BEEPS(), C.WANT_BEEPS);
     EXPECT_EQ(script::PENDING(), 0);
     ASSERT_FALSE(SEEN.empty());
     EXPECT_EQ(SEEN.back().CURSOR_COL, 10 + C.WANT_PLACE - 1);

@@ -26,7 +26,8 @@ using key_script::NOTE_KEY;
 using key_script::QUEUE;
 using key_script::SEEN;
 
-int BEEPS() { return int(script::TONES().size()); }
+// How many tones have sounded, of any pitch and length.
+int TONES_SOUNDED() { return int(script::TONES().size()); }
 
 const std::string INVALID = "Invalid number - press any key to resume";
 std::string RANGE(const std::string& LO, const std::string& HI) {
@@ -80,7 +81,7 @@ TEST_F(Prompt, ApplicationsWholeNumberField) {
   EXPECT_EQ(SEEN[0].CURSOR_ROW, 15);
   EXPECT_EQ(S.CURSOR_COL, 1);   // the cursor is back where it was
   EXPECT_EQ(S.CURSOR_ROW, 1);
-  EXPECT_EQ(BEEPS(), 0);
+  EXPECT_EQ(TONES_SOUNDED(), 0);
 }
 
 // Each text is typed into an empty field and taken with Enter; a refused one
@@ -100,14 +101,14 @@ void EXPECT_SYNTAX_OUTCOME(const SYNTAX_CASE& C, double N, double START, const s
     EXPECT_EQ(N, C.VALUE_WANTED);
     EXPECT_EQ(script::PENDING(), 2);
     EXPECT_TRUE(SHOWN.empty());
-    EXPECT_EQ(BEEPS(), 0);
+    EXPECT_EQ(TONES_SOUNDED(), 0);
     return;
   }
   EXPECT_EQ(N, START);
   EXPECT_EQ(script::PENDING(), 0);
   ASSERT_EQ(SHOWN.size(), 1u);
   EXPECT_EQ(SHOWN[0], CENTRED(C.WHAT == SYNTAX_CASE::NOT_A_NUMBER ? INVALID : RANGE_TEXT));
-  EXPECT_EQ(BEEPS(), 1);
+  EXPECT_EQ(TONES_SOUNDED(), 1);
 }
 
 TEST_F(Prompt, WholeNumberSyntax) {
@@ -196,7 +197,7 @@ TEST_F(Prompt, MessagesLookAndPlace) {
   EXPECT_EQ(NOW.CODE(34, 16), 0xC4);
   EXPECT_EQ(NOW.ATTRIBUTE(1, 16), 0x07);
   EXPECT_EQ(NOW.CODE(1, 16), ' ');
-  EXPECT_EQ(BEEPS(), 1);
+  EXPECT_EQ(TONES_SOUNDED(), 1);
 
   // A real range message with 0.00 and 99999999.00: 78 characters.
   START(pc::ADAPTER::VGA, true);
@@ -263,7 +264,7 @@ TEST_F(Prompt, RangeMessageIsCutTo80) {
   EXPECT_EQ(SEEN[0].TEXT(4), ("Error value must be in the range " + std::string(30, '1') + " to " +
                               std::string(100, '2')).substr(0, 80));
   EXPECT_EQ(script::SCREEN_NOW().TEXT(4), std::string(80, ' '));
-  EXPECT_EQ(BEEPS(), 1);
+  EXPECT_EQ(TONES_SOUNDED(), 1);
 }
 
 TEST_F(Prompt, WholeNumberRangeDefaults) {
@@ -404,7 +405,7 @@ TEST_F(Prompt, EmptyFieldAndEsc) {
   N = 7;
   READ_INT(10, 5, 5, "", 0, N, 0, 100);
   EXPECT_EQ(N, 7);
-  EXPECT_EQ(BEEPS(), 2);
+  EXPECT_EQ(TONES_SOUNDED(), 2);
   EXPECT_EQ(MESSAGES(6).size(), 1u);
 }
 
@@ -560,7 +561,7 @@ TEST_F(Prompt, YesNoAnswers) {
     std::string KEYS;
     bool WANT;
     uint8_t CHAR;
-    int BEEPS;
+    int TONES;
   };
   const CASE CASES[] = {
       {false, "y", true, 'Y', 0},    {true, "n", false, 'N', 0},   {false, "Y", true, 'Y', 0},
@@ -577,7 +578,7 @@ TEST_F(Prompt, YesNoAnswers) {
     EXPECT_EQ(ANSWER, C.WANT);
     EXPECT_EQ(R_CHAR, C.CHAR);
     EXPECT_FALSE(R_NULL);
-    EXPECT_EQ(BEEPS(), C.BEEPS);
+    EXPECT_EQ(TONES_SOUNDED(), C.TONES);
     EXPECT_TRUE(harness::ROW_IS(SEEN[0], 10, 20, std::string("Go on? ") + (C.START ? "Y" : "N")));
   }
 }

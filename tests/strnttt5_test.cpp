@@ -122,15 +122,15 @@ std::string SHOW(double X) {
 
 // ---------------------------------------------------------------------------
 
-TEST(STRNTTT5, PADCENTER_TABLE) {
+TEST(STRNTTT5, PadcenterTable) {
     const std::string MSG69(69, 'm');
-    struct ROW {
+    struct CASE {
         std::string TEXT;
         int L;
         char FILL;
         std::string WANT;
     };
-    const ROW ROWS[] = {
+    const CASE CASES[] = {
         {"abc", 8, '*', "**abc***"},
         {"abc", 7, '*', "**abc**"},
         {"abcdef", 3, ' ', "bcd"},
@@ -143,20 +143,20 @@ TEST(STRNTTT5, PADCENTER_TABLE) {
         {MSG69, 80, ' ', std::string(5, ' ') + MSG69 + std::string(6, ' ')},
         {std::string(300, 'x'), 255, ' ', std::string(255, 'x')},
     };
-    for (const ROW& R : ROWS) {
-        EXPECT_EQ(PADCENTER(R.TEXT, static_cast<uint8_t>(R.L), R.FILL), R.WANT)
-            << "text '" << R.TEXT << "' width " << R.L;
+    for (const CASE& C : CASES) {
+        EXPECT_EQ(PADCENTER(C.TEXT, static_cast<uint8_t>(C.L), C.FILL), C.WANT)
+            << "text '" << C.TEXT << "' width " << C.L;
     }
 }
 
-TEST(STRNTTT5, STRIP_TABLE) {
-    struct ROW {
+TEST(STRNTTT5, StripTable) {
+    struct CASE {
         char MODE;
         char C;
         std::string TEXT;
         std::string WANT;
     };
-    const ROW ROWS[] = {
+    const CASE CASES[] = {
         {'l', ' ', "  ab  ", "ab  "},   {'L', ' ', "  ab  ", "ab  "}, {'R', ' ', "  ab  ", "  ab"},
         {'r', ' ', "  ab  ", "  ab"},   {'B', ' ', "  ab  ", "ab"},   {'b', ' ', "  ab  ", "ab"},
         {'A', ' ', " a b ", "ab"},      {'a', 'x', "xaxxbx", "ab"},   {'X', ' ', "  ab  ", "  ab  "},
@@ -165,12 +165,12 @@ TEST(STRNTTT5, STRIP_TABLE) {
         {'A', '0', "000", ""},          {'L', ' ', "", ""},           {'R', '0', "1.500", "1.5"},
         {'B', '*', "a*b", "a*b"},
     };
-    for (const ROW& R : ROWS) {
-        EXPECT_EQ(STRIP(R.MODE, R.C, R.TEXT), R.WANT) << "mode " << R.MODE << " text '" << R.TEXT << "'";
+    for (const CASE& C : CASES) {
+        EXPECT_EQ(STRIP(C.MODE, C.C, C.TEXT), C.WANT) << "mode " << C.MODE << " text '" << C.TEXT << "'";
     }
 }
 
-TEST(STRNTTT5, INT_TO_STR_TABLE) {
+TEST(STRNTTT5, IntToStrTable) {
     EXPECT_EQ(INT_TO_STR(0), "0");
     EXPECT_EQ(INT_TO_STR(7), "7");
     EXPECT_EQ(INT_TO_STR(-45), "-45");
@@ -179,13 +179,13 @@ TEST(STRNTTT5, INT_TO_STR_TABLE) {
     EXPECT_EQ(INT_TO_STR(std::numeric_limits<int32_t>::min()), "-2147483648");
 }
 
-TEST(STRNTTT5, REAL_TO_STR_TABLE) {
-    struct ROW {
+TEST(STRNTTT5, RealToStrTable) {
+    struct CASE {
         double X;
         int DECIMALS;
         std::string WANT;
     };
-    const ROW ROWS[] = {
+    const CASE CASES[] = {
         {123.456, 2, "123.46"},
         {0.0, 2, "0.00"},
         {0.125, 2, "0.13"},  // an exact half goes up
@@ -230,13 +230,13 @@ TEST(STRNTTT5, REAL_TO_STR_TABLE) {
         {std::numeric_limits<double>::infinity(), 2, "Inf"},
         {-std::numeric_limits<double>::infinity(), FLOATING, "-Inf"},
     };
-    for (const ROW& R : ROWS) {
-        EXPECT_EQ(REAL_TO_STR(R.X, static_cast<uint8_t>(R.DECIMALS)), R.WANT)
-            << SHOW(R.X) << " decimals " << R.DECIMALS;
+    for (const CASE& C : CASES) {
+        EXPECT_EQ(REAL_TO_STR(C.X, static_cast<uint8_t>(C.DECIMALS)), C.WANT)
+            << SHOW(C.X) << " decimals " << C.DECIMALS;
     }
 }
 
-TEST(STRNTTT5, REAL_TO_STR_KEEPS_LONG_TEXT_UP_TO_255) {
+TEST(STRNTTT5, RealToStrKeepsLongTextUpTo255) {
     // 10^25 with two decimals is 29 characters, beyond the width of 20.
     EXPECT_EQ(REAL_TO_STR(1e25, 2).size(), 29u);
     // The largest double has 309 integer digits: the text is cut to 255, and
@@ -250,14 +250,14 @@ TEST(STRNTTT5, REAL_TO_STR_KEEPS_LONG_TEXT_UP_TO_255) {
     EXPECT_EQ(FIXED_TEXT(-BIG, 0).size(), 310u);  // the whole text, sign included
 }
 
-TEST(STRNTTT5, FIXED_TEXT_WIDTH_AND_DECIMALS) {
-    struct ROW {
+TEST(STRNTTT5, FixedTextWidthAndDecimals) {
+    struct CASE {
         double X;
         int D;
         int W;
         std::string WANT;
     };
-    const ROW ROWS[] = {
+    const CASE CASES[] = {
         {12.5, 2, 8, "   12.50"},
         {-12.5, 2, 8, "  -12.50"},
         {12.5, 2, 5, "12.50"},
@@ -270,15 +270,15 @@ TEST(STRNTTT5, FIXED_TEXT_WIDTH_AND_DECIMALS) {
         {1234.5678, 2, 20, "             1234.57"},
         {std::numeric_limits<double>::quiet_NaN(), 2, 6, "   NaN"},
     };
-    for (const ROW& R : ROWS) {
-        EXPECT_EQ(FIXED_TEXT(R.X, R.D, R.W), R.WANT) << SHOW(R.X) << " d " << R.D << " w " << R.W;
+    for (const CASE& C : CASES) {
+        EXPECT_EQ(FIXED_TEXT(C.X, C.D, C.W), C.WANT) << SHOW(C.X) << " d " << C.D << " w " << C.W;
     }
     EXPECT_EQ(FIXED_TEXT(0.125, 2), "0.13");  // width defaults to none
 }
 
 // Compares the module with the reference on many doubles of every kind and
 // every decimals value.
-TEST(STRNTTT5, FIXED_TEXT_MATCHES_EXACT_REFERENCE) {
+TEST(STRNTTT5, FixedTextMatchesTheExactReference) {
     std::mt19937_64 RNG(20240611);
     std::uniform_real_distribution<double> UNIT(0.0, 1.0);
     std::vector<double> VALUES = {0.125, 2.5, 1.0625, 0.5, 1.5, 0.05, 0.005, 1.005, 4.35, 0.045,
@@ -357,7 +357,7 @@ TEST(STRNTTT5, FIXED_TEXT_MATCHES_EXACT_REFERENCE) {
     EXPECT_EQ(FAILURES, 0);
 }
 
-TEST(STRNTTT5, REFERENCE_SELF_CHECK) {
+TEST(STRNTTT5, TheReferenceExpandsExactly) {
     // The reference's expansion is exact: spot values with known digits.
     const auto FRAC_OF = [](double A) {
         std::string F = EXPAND(A).FRAC;
@@ -372,7 +372,7 @@ TEST(STRNTTT5, REFERENCE_SELF_CHECK) {
     EXPECT_EQ(FRAC_OF(std::ldexp(1.0, -1074)).substr(1070), "5625");
 }
 
-TEST(STRNTTT5, START_UP_DOES_NOTHING) {
+TEST(STRNTTT5, StartUpDoesNothing) {
     START_UP();
     EXPECT_EQ(REAL_TO_STR(0.5, 1), "0.5");
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "console/pc.h"
 
@@ -42,10 +43,9 @@ std::string TEXT_WRITTEN;
 // Set in the child of RUN: the shared record the parent reads afterwards.
 struct SHARED_SCREEN {
   char LABEL[64];
-  uint8_t CELLS[4000];
-  uint8_t CURSOR_COL, CURSOR_ROW, CURSOR_START, CURSOR_END;
-  uint64_t TIME_MS;
+  DISPLAY SHOWN;
 };
+static_assert(std::is_trivially_copyable_v<SHARED_SCREEN>, "the parent reads it straight from shared memory");
 constexpr int MAX_TONES = 4096;
 constexpr int MAX_TEXT = 1 << 16;
 struct SHARED {
@@ -106,25 +106,10 @@ bool IS_MOUSE(const EVENT& E) { return E.WHAT == KIND::MOUSE_MOVE || E.WHAT == K
 
 void COPY_SCREEN(SHARED_SCREEN& TO, const SCREEN& FROM) {
   std::snprintf(TO.LABEL, sizeof TO.LABEL, "%s", FROM.LABEL.c_str());
-  std::memcpy(TO.CELLS, FROM.CELLS, sizeof TO.CELLS);
-  TO.CURSOR_COL = FROM.CURSOR_COL;
-  TO.CURSOR_ROW = FROM.CURSOR_ROW;
-  TO.CURSOR_START = FROM.CURSOR_START;
-  TO.CURSOR_END = FROM.CURSOR_END;
-  TO.TIME_MS = FROM.TIME_MS;
+  TO.SHOWN = FROM;   // all of the snapshot but its label
 }
 
-SCREEN FROM_SHARED(const SHARED_SCREEN& S) {
-  SCREEN R{};
-  R.LABEL = S.LABEL;
-  std::memcpy(R.CELLS, S.CELLS, sizeof R.CELLS);
-  R.CURSOR_COL = S.CURSOR_COL;
-  R.CURSOR_ROW = S.CURSOR_ROW;
-  R.CURSOR_START = S.CURSOR_START;
-  R.CURSOR_END = S.CURSOR_END;
-  R.TIME_MS = S.TIME_MS;
-  return R;
-}
+SCREEN FROM_SHARED(const SHARED_SCREEN& S) { return SCREEN{S.SHOWN, S.LABEL}; }
 
 size_t SHARED_SIZE(int MAX_SHOTS) { return sizeof(SHARED) + sizeof(SHARED_SCREEN) * size_t(MAX_SHOTS); }
 

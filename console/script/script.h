@@ -54,12 +54,18 @@ int PENDING();   // events not yet delivered
 
 // ---- What a run leaves -------------------------------------------------------
 
-struct SCREEN {
-  std::string LABEL;
+// What the display showed at a moment: plain data, so that a run's child
+// can hand it to the parent through shared memory as it is.
+struct DISPLAY {
   uint8_t CELLS[4000];         // the visible page, (character, attribute) pairs
   uint8_t CURSOR_COL, CURSOR_ROW;   // from 1
   uint8_t CURSOR_START, CURSOR_END;
   uint64_t TIME_MS;
+};
+
+// A snapshot: what the display showed (S.CELLS, S.CURSOR_COL, ...) and its label.
+struct SCREEN : DISPLAY {
+  std::string LABEL;
   char CH(int COL, int ROW) const { return char(CELLS[((ROW - 1) * 80 + COL - 1) * 2]); }
   uint8_t CODE(int COL, int ROW) const { return CELLS[((ROW - 1) * 80 + COL - 1) * 2]; }
   uint8_t ATTRIBUTE(int COL, int ROW) const { return CELLS[((ROW - 1) * 80 + COL - 1) * 2 + 1]; }
