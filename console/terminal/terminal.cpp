@@ -61,6 +61,12 @@ const char KITTY_KEYS_ON[] = "\x1b[>1u";
 const char KITTY_KEYS_BACK[] = "\x1b[<u";
 const char XTERM_KEYS_ON[] = "\x1b[>4;2m";
 const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";
+// xterm's NumLock handling (its mode 1035) makes the keypad send plain
+// digits and operators with NumLock on, whatever the keypad mode: turned
+// off for the session (saved first, put back on the way out), the keypad
+// sends its own forms with NumLock on, and its editing keys' with it off.
+const char XTERM_KEYPAD_ON[] = "\x1b[?1035s\x1b[?1035l";
+const char XTERM_KEYPAD_BACK[] = "\x1b[?1035r";
 
 // What is sent once the terminal is taken (and again after a stop), and
 // what undoes it on every way out.
@@ -240,10 +246,11 @@ void FIT_KEYS(const HOST& H) {
     LEAVE_BYTES = KITTY_KEYS_BACK + LEAVE_BYTES;
   } else if (H.KEYS == KEYBOARD::XTERM) {
     ENTER_BYTES += XTERM_KEYS_ON;
+    ENTER_BYTES += XTERM_KEYPAD_ON;
     LEAVE_BYTES = (A.MODIFY_KEYS_HEARD && A.MODIFY_KEYS >= 0 && A.MODIFY_KEYS <= 3
                        ? "\x1b[>4;" + std::to_string(A.MODIFY_KEYS) + "m"
                        : std::string(XTERM_KEYS_INITIAL)) +
-                  LEAVE_BYTES;
+                  XTERM_KEYPAD_BACK + LEAVE_BYTES;
     DECODER.CTRL_BACKSPACE = A.BACKARROW == 2 ? 8 : A.BACKARROW == 1 ? 127 : 0;
   }
 }
