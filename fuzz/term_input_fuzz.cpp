@@ -5,10 +5,12 @@
 //
 // The same bytes also make one sequence of a kind terminals send (a control
 // sequence, an SS3 key, a control string, a name answer, a UTF-8
-// character, an Alt key) and cut it at points with pauses: below the
-// lone-Esc limit where only an Esc, or an Esc and a string's introducer,
-// came; below a begun sequence's longest pause anywhere else. It must
-// decode exactly as when it came whole: the same events, the same answers.
+// character, an Alt key, rxvt's Esc-prefixed Alt key) and cut it at points
+// with pauses: below the lone-Esc limit where only an Esc, or an Esc and a
+// string's introducer or another Esc, came; below a begun sequence's
+// longest pause anywhere else; with the start-up answers awaited or not.
+// It must decode exactly as when it came whole: the same events, the same
+// answers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +37,7 @@ uint8_t IN_RANGE(READER& R, uint8_t LOW, uint8_t HIGH) { return uint8_t(LOW + NE
 
 std::string MAKE_SEQUENCE(READER& R) {
   std::string S = "\x1b";
-  switch (NEXT(R) % 7) {
+  switch (NEXT(R) % 8) {
     case 0: {   // a control sequence, at times too long to hold
       S += '[';
       static const char PREFIXES[] = "\0<=>?";
@@ -77,6 +79,13 @@ std::string MAKE_SEQUENCE(READER& R) {
       for (int I = 1; I < N; ++I) S += char(IN_RANGE(R, 0x80, 0xBF));
       break;
     }
+    case 7: {   // rxvt's Alt with a key: Esc, then the key's own CSI or SS3 sequence
+      S += NEXT(R) % 2 ? "\x1b[" : "\x1bO";
+      const int PARAMS = NEXT(R) % 8;
+      for (int I = 0; I < PARAMS; ++I) S += char(FROM(R, "0123456789;:"));
+      S += char(IN_RANGE(R, 0x40, 0x7E));
+      break;
+    }
     default:   // Alt with a key that opens nothing
       S += char(FROM(R, "abcdxyzABC0123456789-=,./;' \r\t\x7f"));
       break;
@@ -92,16 +101,20 @@ bool SAME(const term_input::EVENT& A, const term_input::EVENT& B) {
 bool SAME_ANSWERS(const term_input::ANSWERS& A, const term_input::ANSWERS& B) {
   return A.PRIMARY == B.PRIMARY && A.SECONDARY == B.SECONDARY &&
          std::memcmp(A.SECONDARY_PARAMS, B.SECONDARY_PARAMS, sizeof A.SECONDARY_PARAMS) == 0 &&
-         std::strcmp(A.NAME, B.NAME) == 0;
+         std::strcmp(A.NAME, B.NAME) == 0 && A.KEYBOARD_FLAGS_HEARD == B.KEYBOARD_FLAGS_HEARD &&
+         A.KEYBOARD_FLAGS == B.KEYBOARD_FLAGS && A.MODIFY_KEYS_HEARD == B.MODIFY_KEYS_HEARD &&
+         A.MODIFY_KEYS == B.MODIFY_KEYS && A.BACKARROW == B.BACKARROW;
 }
 
 // Decodes S in pieces (each piece's start, and the pause before it), then
 // lets all time pass and types a digit.
+// AWAITING: the start-up answers are awaited.
 void DECODE(const std::string& S, const std::vector<size_t>& CUTS, const std::vector<uint32_t>& PAUSES, bool UTF8,
-            uint32_t ESC_LIMIT, std::vector<term_input::EVENT>& OUT, term_input::ANSWERS& HEARD) {
+            uint32_t ESC_LIMIT, bool AWAITING, std::vector<term_input::EVENT>& OUT, term_input::ANSWERS& HEARD) {
   term_input::DECODER D;
   term_input::RESET(D, UTF8);
   D.ESC_LIMIT_MS = ESC_LIMIT;
+  D.AWAITING_ANSWERS = AWAITING;
   uint64_t NOW = 5000;
   for (size_t I = 0; I < CUTS.size(); ++I) {
     const size_t FROM_AT = CUTS[I], TO = I + 1 < CUTS.size() ? CUTS[I + 1] : S.size();
@@ -120,23 +133,25 @@ void SPLIT_DECODES_AS_WHOLE(const uint8_t* DATA, size_t SIZE) {
   READER R{DATA, SIZE, 1};
   const bool UTF8 = DATA[0] & 1;
   const uint32_t ESC_LIMIT = DATA[0] & 2 ? term_input::ESC_TIMEOUT_MS : NEXT(R);
+  const bool AWAITING = DATA[0] & 4;
   const std::string S = MAKE_SEQUENCE(R);
   std::vector<term_input::EVENT> WHOLE_OUT, SPLIT_OUT;
   term_input::ANSWERS WHOLE_HEARD{}, SPLIT_HEARD{};
-  DECODE(S, {0}, {0}, UTF8, ESC_LIMIT, WHOLE_OUT, WHOLE_HEARD);
+  DECODE(S, {0}, {0}, UTF8, ESC_LIMIT, AWAITING, WHOLE_OUT, WHOLE_HEARD);
   std::vector<size_t> CUTS = {0};
   std::vector<uint32_t> PAUSES = {0};
   for (size_t AT = CUTS.back() + 1 + NEXT(R) % 8; AT < S.size(); AT += 1 + NEXT(R) % 8) {
-    // Only an Esc, or an Esc and a string's introducer, came before the cut.
+    // Only an Esc, or an Esc and a string's introducer or another Esc,
+    // came before the cut.
     const bool ESC_ONLY =
-        S[0] == 27 && (AT == 1 || (AT == 2 && std::strchr("]P_^X", S[1]) != nullptr && S[1] != 0));
+        S[0] == 27 && (AT == 1 || (AT == 2 && std::strchr("]P_^X\x1b", S[1]) != nullptr && S[1] != 0));
     const uint32_t RAW = uint32_t(NEXT(R)) << 8 | NEXT(R);
     if (ESC_ONLY && ESC_LIMIT == 0) continue;   // no pause is short enough there
     const uint32_t PAUSE = ESC_ONLY ? RAW % ESC_LIMIT : RAW % term_input::SEQUENCE_TIMEOUT_MS;
     CUTS.push_back(AT);
     PAUSES.push_back(PAUSE);
   }
-  DECODE(S, CUTS, PAUSES, UTF8, ESC_LIMIT, SPLIT_OUT, SPLIT_HEARD);
+  DECODE(S, CUTS, PAUSES, UTF8, ESC_LIMIT, AWAITING, SPLIT_OUT, SPLIT_HEARD);
   if (WHOLE_OUT.size() != SPLIT_OUT.size()) std::abort();
   for (size_t I = 0; I < WHOLE_OUT.size(); ++I)
     if (!SAME(WHOLE_OUT[I], SPLIT_OUT[I])) std::abort();

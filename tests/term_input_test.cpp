@@ -106,7 +106,7 @@ TEST(TermInput, RealSequencesGiveBiosKeys) {
       {"Alt-Enter", "\x1b\r", "0/28"},
       {"Esc Esc is two Escapes", "\x1b\x1b", "27/1 27/1"},
       {"Esc then Ctrl-C", "\x1b\x03", "27/1 BREAK"},
-      {"keypad in application mode", "\x1bOp\x1bOy\x1bOk\x1bOM", "48/11 57/10 43/13 13/28"},
+      {"keypad in application mode: its own scan codes", "\x1bOp\x1bOy\x1bOk\x1bOM", "48/82 57/73 43/78 13/224"},
       {"kitty Ctrl-a", "\x1b[97;5u", "1/30"},
       {"modifyOtherKeys Alt-x", "\x1b[27;3;120~", "0/45"},
       {"UTF-8 e-acute is CP437 130", "\xc3\xa9", "130/0"},
@@ -124,6 +124,104 @@ TEST(TermInput, RealSequencesGiveBiosKeys) {
       {"bare CSI P elsewhere is F1", "\x1b[P", "0/59"},
   };
   for (const CASE& C : CASES) EXPECT_EQ(KEYS(DECODE(C.BYTES)), C.KEYS) << C.LABEL;
+}
+
+// The keys that share bytes in the plain forms, as the keyboard modes that
+// tell them apart send them (the kitty protocol's CSI code;mods u, xterm's
+// modifyOtherKeys CSI 27;mods;code ~), rxvt's Alt forms and the keypad's
+// application forms: each as the PC BIOS gives that key. EDITING: the
+// keypad's digits are its editing keys (rxvt, NumLock off); CTRL_BS: the
+// byte Ctrl-BackSpace sends.
+TEST(TermInput, EveryKeyboardFormGivesThePcCodes) {
+  struct FORM {
+    const char* LABEL;
+    std::string BYTES;
+    const char* KEYS;
+    bool EDITING;
+    uint8_t CTRL_BS;
+  };
+  const FORM CASES[] = {
+      {"kitty Esc, Alt-Esc", "\x1b[27u\x1b[27;3u", "27/1 0/1", false, 0},
+      {"kitty Enter with Ctrl, Shift, Alt", "\x1b[13;5u\x1b[13;2u\x1b[13;3u", "10/28 13/28 0/28", false, 0},
+      {"kitty Ctrl-Tab", "\x1b[9;5u", "0/148", false, 0},
+      {"kitty BackSpace with Ctrl, Alt, Shift", "\x1b[127;5u\x1b[127;3u\x1b[127;2u", "127/14 0/14 8/14", false, 0},
+      {"kitty Ctrl-H Ctrl-I Ctrl-M", "\x1b[104;5u\x1b[105;5u\x1b[109;5u", "8/35 9/23 13/50", false, 0},
+      {"kitty Ctrl-[ Ctrl-] Ctrl-\\", "\x1b[91;5u\x1b[93;5u\x1b[92;5u", "27/26 29/27 28/43", false, 0},
+      {"kitty Ctrl-minus Ctrl-6 Ctrl-2 Ctrl-space", "\x1b[45;5u\x1b[54;5u\x1b[50;5u\x1b[32;5u", "31/12 30/7 0/3 32/57",
+       false, 0},
+      {"kitty Ctrl-Shift-a", "\x1b[97;6u", "1/30", false, 0},
+      {"kitty Ctrl-1 and Ctrl-; have no PC code", "\x1b[49;5u\x1b[59;5u", "", false, 0},
+      {"kitty Alt-d Alt-Shift-d Alt-1", "\x1b[100;3u\x1b[100;4u\x1b[49;3u", "0/32 0/32 0/120", false, 0},
+      {"kitty with NumLock and CapsLock reported", "\x1b[97;133u\x1b[1;129A\x1b[104;69u", "1/30 0/72 8/35", false, 0},
+      {"kitty Ctrl-C and Ctrl-Shift-C break", "\x1b[99;5u\x1b[99;6u", "BREAK BREAK", false, 0},
+      {"kitty Ctrl-Alt-c is Alt-C", "\x1b[99;7u", "0/46", false, 0},
+      {"kitty releases give nothing, a repeat repeats", "\x1b[97;5:3u\x1b[1;1:3A\x1b[99;5:3u\x1b[97;5:2u", "1/30",
+       false, 0},
+      {"kitty keypad digits and point (NumLock on)", "\x1b[57399u\x1b[57406u\x1b[57409u", "48/82 55/71 46/83", false,
+       0},
+      {"kitty keypad editing keys (NumLock off)", "\x1b[57423u\x1b[57419u\x1b[57425u\x1b[57426u\x1b[57427u",
+       "0/71 0/72 0/82 0/83 0/76", false, 0},
+      {"kitty keypad + - * / Enter", "\x1b[57413u\x1b[57412u\x1b[57411u\x1b[57410u\x1b[57414u",
+       "43/78 45/74 42/55 47/224 13/224", false, 0},
+      {"kitty keypad with Ctrl", "\x1b[57413;5u\x1b[57414;5u\x1b[57406;5u\x1b[57423;5u", "0/144 10/224 0/119 0/119",
+       false, 0},
+      {"kitty keypad with Alt (digits type by number: no key)", "\x1b[57413;3u\x1b[57414;3u\x1b[57410;3u\x1b[57406;3u",
+       "0/78 0/166 0/164", false, 0},
+      {"kitty keypad = and , as the main keyboard's", "\x1b[57415u\x1b[57416u", "61/13 44/51", false, 0},
+      {"xterm Ctrl-Enter Ctrl-Tab", "\x1b[27;5;13~\x1b[27;5;9~", "10/28 0/148", false, 0},
+      {"xterm Ctrl-H Ctrl-I Ctrl-M", "\x1b[27;5;104~\x1b[27;5;105~\x1b[27;5;109~", "8/35 9/23 13/50", false, 0},
+      {"xterm Shift-A, Ctrl-Shift-A, Alt-Shift-A", "\x1b[27;2;65~\x1b[27;6;65~\x1b[27;4;65~", "65/30 1/30 0/30", false,
+       0},
+      {"xterm shifted punctuation", "\x1b[27;2;124~\x1b[27;2;43~", "124/43 43/13", false, 0},
+      {"xterm Alt-Esc Alt-BackSpace Shift-BackSpace", "\x1b[27;3;27~\x1b[27;3;127~\x1b[27;2;127~", "0/1 0/14 8/14",
+       false, 0},
+      {"xterm Ctrl-[ Ctrl-space Ctrl-minus", "\x1b[27;5;91~\x1b[27;5;32~\x1b[27;5;45~", "27/26 32/57 31/12", false, 0},
+      {"xterm Ctrl-C breaks", "\x1b[27;5;99~", "BREAK", false, 0},
+      {"Ctrl-BackSpace as 8 where BackSpace sends 127", "\x08\x7f\x1b\x08", "127/14 8/14 0/14", false, 8},
+      {"Ctrl-BackSpace as 127 where BackSpace sends 8", "\x7f\x08", "127/14 8/14", false, 127},
+      {"xterm keypad + - * / Enter", "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOM", "43/78 45/74 42/55 47/224 13/224", false, 0},
+      {"xterm keypad digits and point", "\x1bOp\x1bOw\x1bOu\x1bOn", "48/82 55/71 53/76 46/83", false, 0},
+      {"rxvt keypad with NumLock off", "\x1bOw\x1bOx\x1bOy\x1bOt\x1bOu\x1bOv\x1bOq\x1bOr\x1bOs\x1bOp\x1bOn",
+       "0/71 0/72 0/73 0/75 0/76 0/77 0/79 0/80 0/81 0/82 0/83", true, 0},
+      {"rxvt keypad + and Enter, either way", "\x1bOk\x1bOM", "43/78 13/224", true, 0},
+      {"rxvt Alt-F1 Alt-F5 Alt-F12", "\x1b\x1b[11~\x1b\x1b[15~\x1b\x1b[24~", "0/104 0/108 0/140", false, 0},
+      {"rxvt Alt-Up Alt-Home Alt-PgUp Alt-Del Alt-Ins", "\x1b\x1bOA\x1b\x1b[7~\x1b\x1b[5~\x1b\x1b[3~\x1b\x1b[2~",
+       "0/152 0/151 0/153 0/163 0/162", false, 0},
+      {"rxvt Alt-Left Alt-Right Alt-Down", "\x1b\x1b[D\x1b\x1b[C\x1b\x1b[B", "0/155 0/157 0/160", false, 0},
+      {"rxvt Alt with Ctrl-Up and with Shift-Up", "\x1b\x1bOa\x1b\x1b[a", "0/152 0/152", false, 0},
+      {"rxvt Alt with a keypad editing key: no key", "\x1b\x1bOx", "", true, 0},
+      {"Esc Esc, then a letter: Esc and Alt-d", "\x1b\x1b" "d", "27/1 0/32", false, 0},
+      {"Esc Esc [ left alone: Esc and Alt-[", "\x1b\x1b[", "27/1 0/26", false, 0},
+  };
+  for (const FORM& C : CASES) {
+    term_input::DECODER D;
+    term_input::RESET(D, true);
+    D.KEYPAD_EDITING = C.EDITING;
+    D.CTRL_BACKSPACE = C.CTRL_BS;
+    std::vector<EVENT> OUT;
+    term_input::FEED(D, reinterpret_cast<const uint8_t*>(C.BYTES.data()), C.BYTES.size(), 1000, OUT);
+    term_input::TIME_PASSED(D, 3000, OUT);
+    EXPECT_EQ(KEYS(OUT), C.KEYS) << C.LABEL;
+  }
+}
+
+// The front end takes Ctrl-C out of what it reads at once, in each form:
+// whole, pressed (not let go), with Ctrl and maybe Shift but no Alt. Each
+// found is what the decoder makes a break of too.
+TEST(TermInput, BreakIsFoundInEveryForm) {
+  const std::pair<std::string, size_t> CASES[] = {
+      {"\x03" "abc", 1},          {"\x1b[99;5u", 7},         {"\x1b[27;5;99~x", 10},  {"\x1b[99;6u", 7},
+      {"\x1b[67;6u", 7},          {"\x1b[99;133u", 9},       {"\x1b[99;5:1u", 9},     {"\x1b[99;5:3u", 0},
+      {"\x1b[99;7u", 0},          {"\x1b[99;5", 0},          {"\x1b[99u", 0},         {"\x1b[?99;5u", 0},
+      {"c", 0},                   {"\x1b[27;5;100~", 0},     {"\x1b[27;3;99~", 0},    {"", 0},
+  };
+  for (const auto& [BYTES, LENGTH] : CASES) {
+    EXPECT_EQ(term_input::BREAK_AT(reinterpret_cast<const uint8_t*>(BYTES.data()), BYTES.size()), LENGTH)
+        << KEYS_OF_BYTES(BYTES);
+    if (LENGTH > 0) {
+      EXPECT_EQ(KEYS(DECODE(BYTES.substr(0, LENGTH))), "BREAK") << KEYS_OF_BYTES(BYTES);
+    }
+  }
 }
 
 TEST(TermInput, LoneEscWaitsForTheTimeout) {
@@ -209,11 +307,14 @@ TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
 // Bytes that come in pieces, each piece with the milliseconds since the
 // one before: the keys they give, whether time was let pass (as the front
 // end does when it wakes) before each piece or not, must be the same.
+// AWAITING: the answers to the start-up queries are awaited.
 std::string DECODE_PIECES(const std::vector<std::pair<std::string, uint32_t>>& PIECES, bool TICK,
-                          term_input::ANSWERS* HEARD = nullptr, uint32_t ESC_LIMIT = term_input::ESC_TIMEOUT_MS) {
+                          term_input::ANSWERS* HEARD = nullptr, uint32_t ESC_LIMIT = term_input::ESC_TIMEOUT_MS,
+                          bool AWAITING = false) {
   term_input::DECODER D;
   term_input::RESET(D, true);
   D.ESC_LIMIT_MS = ESC_LIMIT;
+  D.AWAITING_ANSWERS = AWAITING;
   std::vector<EVENT> OUT;
   uint64_t NOW = 1000;
   for (const auto& [BYTES, GAP] : PIECES) {
@@ -276,13 +377,15 @@ TEST(TermInput, SequenceCutAnywhereDecodesAsWhole) {
   const std::string SEQUENCES[] = {
       "\x1bOP", "\x1b[15~", "\x1b[1;5C", "\x1b[<0;40;13M", "\x1b[M\x20\x21\x21", "\x1b[[A", "\xc3\xa9",
       "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "\x1bP>|XTerm(379)\x1b\\",
-      "\x1b]11;rgb:1111/2222/3333\x07", "\x1b[" + std::string(60, '2') + "~", "\x1b" "d"};
+      "\x1b]11;rgb:1111/2222/3333\x07", "\x1b[" + std::string(60, '2') + "~", "\x1b" "d",
+      "\x1b\x1b[15~", "\x1b\x1bOA", "\x1b[57414;5u", "\x1b[27;5;13~", "\x1b[?0u", "\x1b[>4;2m", "\x1b[?67;2$y"};
   for (const std::string& S : SEQUENCES) {
     term_input::ANSWERS WHOLE_HEARD{};
     const std::string WHOLE = DECODE_PIECES({{S + "5", 0}}, false, &WHOLE_HEARD);
     for (size_t AT = 1; AT < S.size(); ++AT)
       for (const uint32_t GAP : {uint32_t(60), CAP - 1}) {
-        const bool ESC_ONLY = S[0] == 27 && (AT == 1 || (AT == 2 && std::string("]P_^X").find(S[1]) != std::string::npos));
+        const bool ESC_ONLY =
+            S[0] == 27 && (AT == 1 || (AT == 2 && std::string("]P_^X\x1b").find(S[1]) != std::string::npos));
         const uint32_t PAUSE = ESC_ONLY ? LIMIT - 1 : GAP;
         term_input::ANSWERS HEARD{};
         EXPECT_EQ(DECODE_PIECES({{S.substr(0, AT), 0}, {S.substr(AT) + "5", PAUSE}}, true, &HEARD), WHOLE)
@@ -343,6 +446,61 @@ TEST(TermInput, AnswersAreHeardNeverTyped) {
   term_input::ANSWERS NONE{};
   EXPECT_EQ(DECODE_PIECES({{"56", 0}}, false, &NONE), "53/6 54/7");
   EXPECT_EQ(term_input::WHO_ANSWERED(NONE), ANSWERED::NOTHING);
+}
+
+// The keyboard modes' answers (the kitty protocol's flags, xterm's
+// modifyOtherKeys level and what its BackSpace sends), whole and cut at
+// every point, among keys: heard, never typed.
+TEST(TermInput, KeyboardModeAnswersAreHeard) {
+  struct ANSWER {
+    const char* LABEL;
+    std::string BYTES;
+    bool FLAGS_HEARD;
+    int FLAGS;
+    bool MODIFY_HEARD;
+    int MODIFY;
+    int BACKARROW;
+  };
+  const ANSWER CASES[] = {
+      {"kitty's flags", "\x1b[?0u", true, 0, false, 0, 0},
+      {"flags already pushed", "\x1b[?31u", true, 31, false, 0, 0},
+      {"xterm's level and BackSpace", "\x1b[>4;1m\x1b[?67;2$y", false, 0, true, 1, 2},
+      {"xterm's level 0, BackSpace sending 8", "\x1b[>4;0m\x1b[?67;1$y", false, 0, true, 0, 1},
+      {"a level answer without its value", "\x1b[>4m", false, 0, false, 0, 0},
+      {"another mode's report is no BackSpace answer", "\x1b[?66;2$y", false, 0, false, 0, 0},
+  };
+  for (const ANSWER& C : CASES) {
+    const std::string BYTES = "5" + C.BYTES + "6";
+    for (size_t AT = 1; AT < BYTES.size(); ++AT) {
+      term_input::ANSWERS HEARD{};
+      const bool ESC_ONLY = BYTES[AT - 1] == 27;
+      EXPECT_EQ(DECODE_PIECES({{BYTES.substr(0, AT), 0}, {BYTES.substr(AT), ESC_ONLY ? LIMIT - 1 : 60}}, true, &HEARD),
+                "53/6 54/7")
+          << C.LABEL << " cut after " << AT;
+      EXPECT_EQ(HEARD.KEYBOARD_FLAGS_HEARD, C.FLAGS_HEARD) << C.LABEL;
+      EXPECT_EQ(HEARD.KEYBOARD_FLAGS, C.FLAGS) << C.LABEL;
+      EXPECT_EQ(HEARD.MODIFY_KEYS_HEARD, C.MODIFY_HEARD) << C.LABEL;
+      if (C.MODIFY_HEARD) {
+        EXPECT_EQ(HEARD.MODIFY_KEYS, C.MODIFY) << C.LABEL;
+      }
+      EXPECT_EQ(HEARD.BACKARROW, C.BACKARROW) << C.LABEL;
+    }
+  }
+}
+
+// While the start-up answers are awaited, Esc P waits as a begun string:
+// the name answer parted right after its first two bytes is heard, not
+// typed as Alt-P and the rest. Once the primary answer has come, Esc P and
+// a pause is Alt-P again.
+TEST(TermInput, EscPIsAnAnswersStartWhileTheyAreAwaited) {
+  term_input::ANSWERS HEARD{};
+  EXPECT_EQ(DECODE_PIECES({{"\x1bP", 0}, {">|XTerm(379)\x1b\\5", 60}}, true, &HEARD, LIMIT, true), "53/6");
+  EXPECT_STREQ(HEARD.NAME, "XTerm(379)");
+  EXPECT_EQ(DECODE_PIECES({{"\x1bP", 0}, {">|XTerm(379)\x1b\\5", 60}}, false, &HEARD, LIMIT, true), "53/6");
+  EXPECT_EQ(DECODE_PIECES({{"\x1b[?62c\x1bP", 0}, {"5", 60}}, true, nullptr, LIMIT, true), "0/25 53/6");
+  EXPECT_EQ(DECODE_PIECES({{"\x1bP", 0}, {"5", 60}}, true, nullptr, LIMIT, false), "0/25 53/6");
+  // Alone for a second, awaited or not, it is Alt-P.
+  EXPECT_EQ(DECODE_PIECES({{"\x1bP", 0}, {"5", CAP}}, true, nullptr, LIMIT, true), "0/25 53/6");
 }
 
 // An overlong primary attributes answer is skipped, and still heard.

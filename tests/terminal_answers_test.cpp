@@ -1,6 +1,7 @@
 // The real program on a pseudo-terminal whose terminal answers the
 // questions of what it is at once, in pieces, late or never, with keys
-// typed before, between and after the answers; and over a slow link that
+// typed before, between and after the answers (the name answer parted
+// after its first two bytes among them); and over a slow link that
 // delivers each sequence's start and, 60 ms later, its rest; and the
 // lone-Esc limit as ESCDELAY sets it. Keys reach the program in the order
 // they were typed, and nothing of an answer or a sequence ever shows on the
@@ -91,6 +92,14 @@ const ANSWERING CASES[] = {
      {{0, "1\x1b[?64;"}, {60, "1;2c"}, {0, "0"}, {0, "\x1b[>41;"}, {60, "379;0c"}},
      false},
     {"NeverAnswered", false, {{0, "x"}, {0, "x"}, {0, "1\r"}}, {{0, "10"}}, false},
+    // The name answer parted right after its first two bytes, as a slow
+    // link may: Esc P, and its rest 60 ms later, longer than a lone Esc
+    // waits, is still an answer while the answers are awaited.
+    {"NameAnswerPartedAfterItsFirstTwoBytes",
+     true,
+     {{0, "x"}, {0, "\x1bP"}, {60, ">|XTerm(379)\x1b\\"}, {0, XTERM_SECONDARY}, {0, "x1\r"}, {0, XTERM_PRIMARY}},
+     {{0, "10"}},
+     true},
 };
 
 class TerminalAnswers : public ::testing::TestWithParam<ANSWERING> {};

@@ -33,6 +33,13 @@ const char RXVT_ANSWERS[] = "\x1b[>85;95;0c\x1b[?1;2c";
 const char TMUX_ANSWERS[] = "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c";
 const char SCREEN_ANSWERS[] = "\x1b[>83;40900;0c\x1b[?1;2c";
 const char MOSH_ANSWERS[] = "\x1b[>1;10;0c\x1b[?62c";
+// With the kitty keyboard protocol's flags first, as terminals that offer
+// it answer; foot, one that the program knows by nothing else.
+const char KITTY_FLAGS_ANSWERS[] = "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c";
+const char FOOT_ANSWERS[] = "\x1b[?0u\x1bP>|foot(1.13.1)\x1b\\\x1b[>1;11301;0c\x1b[?62;4;22c";
+const char TMUX_FLAGS_ANSWERS[] = "\x1b[?0u\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c";
+const char SCREEN_FLAGS_ANSWERS[] = "\x1b[?0u\x1b[>83;40900;0c\x1b[?1;2c";
+const char MOSH_FLAGS_ANSWERS[] = "\x1b[?0u\x1b[>1;10;0c\x1b[?62c";
 
 // A case's label as a test name: letters and digits, the rest '_'.
 std::string TEST_NAME(const char* LABEL) {
@@ -64,7 +71,15 @@ struct KIND {
   const char* ALSO;           // more that must be sent, or ""
   const char* ANSWERS = "";   // what the terminal answers when asked what it is
   bool ASKED = true;          // whether it is asked
+  const char* KEYBOARD = "";  // the keyboard mode set for the session, "" for none
+  const char* KEYBOARD_BACK = "";   // and what puts it back
 };
+
+// The keyboard modes that tell keys apart, as the program sets them.
+const char KITTY_KEYS[] = "\x1b[>1u";
+const char KITTY_KEYS_BACK[] = "\x1b[<u";
+const char XTERM_KEYS[] = "\x1b[>4;2m";
+const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";   // xterm not asked what level it had: its initial one
 
 // What the program asks of each kind of terminal: mouse reporting in every
 // mode a terminal may honour (none inside GNU screen, which then holds a
@@ -95,9 +110,9 @@ const KIND KINDS[] = {
     {"st", "st-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
     {"Linux console", "linux", {}, "C.UTF-8", false, false, false, false, "\x1b[?25h\x1b[?8c", "", "", false},
     {"xterm 379 by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "",
-     XTERM_ANSWERS},
+     XTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL},
     {"xterm 379 by its answers, no UTF-8", "xterm-256color", {}, "C", true, true, true, true, "\x1b[1 q", "",
-     XTERM_ANSWERS},
+     XTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL},
     {"kitty by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "", KITTY_ANSWERS},
     {"VTE by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "", VTE_ANSWERS},
     {"rxvt-unicode by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", "",
@@ -111,6 +126,16 @@ const KIND KINDS[] = {
      true, false, true, false, "\x1b[1 q", "", TMUX_ANSWERS},
     {"xterm answering under a TMUX variable left over", "xterm-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}},
      "C.UTF-8", true, false, true, false, "\x1b[1 q", "", XTERM_ANSWERS},
+    {"kitty answering its keyboard flags", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "",
+     KITTY_FLAGS_ANSWERS, true, KITTY_KEYS, KITTY_KEYS_BACK},
+    {"foot, by its keyboard flags alone", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", "",
+     FOOT_ANSWERS, true, KITTY_KEYS, KITTY_KEYS_BACK},
+    {"keyboard flags through tmux", "tmux-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C.UTF-8", true, false,
+     true, false, "\x1b[1 q", "", TMUX_FLAGS_ANSWERS},
+    {"keyboard flags through GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true,
+     false, "\x1bP\x1b[1 q\x1b\\", "", SCREEN_FLAGS_ANSWERS},
+    {"keyboard flags through mosh", "xterm-256color", {}, "C.UTF-8", true, false, true, false, "\x1b[1 q", "",
+     MOSH_FLAGS_ANSWERS},
 };
 
 void PrintTo(const KIND& K, std::ostream* OS) { *OS << K.LABEL; }
@@ -154,6 +179,18 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
   EXPECT_EQ(HAS(OUT, KEYPAD_OFF), K.KEYPAD);
   EXPECT_EQ(HAS_REPEAT(OUT), K.REPEAT) << (K.REPEAT ? "no repeat sent" : "a repeat sent where it may not work");
   EXPECT_EQ(HAS(OUT, QUERIES), K.ASKED);
+  // The keyboard mode only where the terminal itself offers it, and put
+  // back after it was last set.
+  for (const char* MODE : {KITTY_KEYS, XTERM_KEYS}) {
+    if (MODE != std::string(K.KEYBOARD)) {
+      EXPECT_FALSE(HAS(OUT, MODE)) << "a keyboard mode asked for where not wanted";
+    }
+  }
+  if (*K.KEYBOARD) {
+    EXPECT_TRUE(HAS(OUT, K.KEYBOARD)) << "no keyboard mode";
+    EXPECT_GT(OUT.rfind(K.KEYBOARD_BACK), OUT.rfind(K.KEYBOARD)) << "the keyboard mode not put back";
+    EXPECT_NE(OUT.rfind(K.KEYBOARD_BACK), std::string::npos);
+  }
   if (*K.ALSO) {
     EXPECT_TRUE(HAS(OUT, K.ALSO));
   }

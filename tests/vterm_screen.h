@@ -58,6 +58,7 @@ struct STATE {
   std::string UNRECOGNISED_TEXT;   // the first few, each followed by a space
   int MODE_SAVES = 0, MODE_RESTORES = 0;   // CSI ? n s, CSI ? n r
   int NAME_QUERIES = 0;                    // CSI > q
+  int KEYBOARD_MODES = 0;                  // CSI ? u, CSI > n u, CSI < u, CSI > 4;n m, CSI ? 4 m
   std::string REPLIES;             // what the terminal sent back (answers to queries, mouse reports)
   std::string CUT_CHARACTER;       // the start of a UTF-8 character whose rest has not come
   bool REPEATS = true;             // CSI n b repeats the last glyph (see NO_REPEAT)
@@ -154,6 +155,16 @@ inline int CSI(const char* LEADER, const long ARGS[], int ARGCOUNT, const char* 
   // ignore it.
   if (LEADER && std::string(LEADER) == ">" && !INTERMED && COMMAND == 'q' && ARGCOUNT <= 1) {
     ++S.NAME_QUERIES;
+    return 1;
+  }
+  // The keyboard modes that tell keys apart, their queries and settings
+  // (the kitty protocol's CSI ? u, CSI > n u and CSI < u, xterm's
+  // modifyOtherKeys CSI > 4;n m and CSI ? 4 m), which libvterm lacks: kept
+  // apart too, since terminals without them ignore them.
+  const std::string L = LEADER ? LEADER : "";
+  if (!INTERMED && ((COMMAND == 'u' && (L == "?" || L == ">" || L == "<")) ||
+                    (COMMAND == 'm' && (L == ">" || L == "?") && ARGCOUNT >= 1 && CSI_ARG(ARGS[0]) == 4))) {
+    ++S.KEYBOARD_MODES;
     return 1;
   }
   std::string T = "CSI ";
@@ -350,6 +361,7 @@ inline int MOUSE_MODE(const TERMINAL& T) { return T.S->MOUSE_MODE; }
 inline int UNRECOGNISED(const TERMINAL& T) { return T.S->UNRECOGNISED; }
 // CSI > q seen: the terminal asked for its name and version, unanswered.
 inline int NAME_QUERIES(const TERMINAL& T) { return T.S->NAME_QUERIES; }
+inline int KEYBOARD_MODES(const TERMINAL& T) { return T.S->KEYBOARD_MODES; }
 inline const std::string& UNRECOGNISED_TEXT(const TERMINAL& T) { return T.S->UNRECOGNISED_TEXT; }
 
 // CSI ? n s and CSI ? n r seen: xterm saving and restoring DEC private modes.

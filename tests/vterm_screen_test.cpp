@@ -95,6 +95,9 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
       {"\x1b[?1036s\x1b[?1036h\x1b[?1036r", 0, ""},   // xterm's save and restore: counted apart
       {"\x1b[>q", 0, ""},                                 // the name query: counted apart
       {"\x1b[>1;2q", 1, "CSI >1;2q "},
+      // The keyboard modes' queries and settings: counted apart.
+      {"\x1b[?u\x1b[>1u\x1b[<u\x1b[?4m\x1b[>4;2m\x1b[>4m", 0, ""},
+      {"\x1b[>5m", 1, "CSI >5m "},
   };
   for (const CASE& K : CASES) {
     TERMINAL T(10, 2);
@@ -110,6 +113,8 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
   EXPECT_EQ(NAME_QUERIES(T), 2);
   FEED(T, "\x1b[>c\x1b[c");
   EXPECT_EQ(REPLIES(T), "\x1b[>0;100;0c\x1b[?1;2c") << "libvterm answers both device-attribute queries, the version query not";
+  FEED(T, "\x1b[?u\x1b[>1u\x1b[>4;2m");
+  EXPECT_EQ(KEYBOARD_MODES(T), 3);
 }
 
 // libvterm makes a report for any click; the wrapper makes none while the

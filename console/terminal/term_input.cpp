@@ -40,9 +40,14 @@ int MOD_COLUMN(int M) {
   return 0;
 }
 
+// The modifier parameter with Alt added, for rxvt's Esc-prefixed forms.
+int WITH_ALT(int M) { return 1 + ((M >= 2 ? M - 1 : 0) | 2); }
+
 void PUSH_KEY(std::vector<EVENT>& OUT, uint8_t CH, uint8_t SCAN) {
   OUT.push_back(EVENT{KIND::KEY, CH, SCAN, 0, 0, 0});
 }
+
+void PUSH_BREAK(std::vector<EVENT>& OUT) { OUT.push_back(EVENT{KIND::BREAK, 0, 0, 0, 0, 0}); }
 
 void PUSH_NAMED(std::vector<EVENT>& OUT, NAMED K, int COLUMN) {
   const uint8_t S = SCANS[K][COLUMN];
@@ -53,7 +58,7 @@ void PUSH_NAMED(std::vector<EVENT>& OUT, NAMED K, int COLUMN) {
 void PLAIN(std::vector<EVENT>& OUT, uint8_t B) {
   switch (B) {
     case 0: PUSH_KEY(OUT, 0, 3); return;         // Ctrl-2 / Ctrl-space
-    case 3: OUT.push_back(EVENT{KIND::BREAK, 0, 0, 0, 0, 0}); return;
+    case 3: PUSH_BREAK(OUT); return;
     case 8: case 127: PUSH_KEY(OUT, 8, 14); return;
     case 28: PUSH_KEY(OUT, 28, 43); return;
     case 29: PUSH_KEY(OUT, 29, 27); return;
@@ -77,11 +82,103 @@ void ALT_CHARACTER(std::vector<EVENT>& OUT, uint8_t C) {
     PUSH_KEY(OUT, 0, S);
 }
 
+// The keypad's keys, as their SS3 finals j..y and the kitty protocol's
+// numbers name them: the character and scan code the PC gives alone (a
+// digit as NumLock on gives it), the editing key it is with NumLock off,
+// and the codes with Ctrl and with Alt (0: none). Alt with a digit or an
+// editing key is the PC's way of typing a character by its number and gives
+// no key of its own; Ctrl with one is the editing key's Ctrl form.
+struct KEYPAD_KEY {
+  char CH;
+  uint8_t SCAN;
+  int8_t EDITING;   // a NAMED key, -1 for the operators
+  uint8_t CTRL_SCAN, ALT_SCAN;
+};
+
+constexpr uint8_t KEYPAD_ENTER_SCAN = 0xE0;   // Enter and / of the keypad
+
+const KEYPAD_KEY KEYPAD_KEYS[] = {
+    {'*', 0x37, -1, 0x96, 0x37},   {'+', 0x4E, -1, 0x90, 0x4E},    {',', 0x33, -1, 0, 0},
+    {'-', 0x4A, -1, 0x8E, 0x4A},   {'.', 0x53, DEL, 0, 0},         {'/', KEYPAD_ENTER_SCAN, -1, 0x95, 0xA4},
+    {'0', 0x52, INS, 0, 0},        {'1', 0x4F, END, 0, 0},         {'2', 0x50, DOWN, 0, 0},
+    {'3', 0x51, PGDN, 0, 0},       {'4', 0x4B, LEFT, 0, 0},        {'5', 0x4C, CENTRE, 0, 0},
+    {'6', 0x4D, RIGHT, 0, 0},      {'7', 0x47, HOME, 0, 0},        {'8', 0x48, UP, 0, 0},
+    {'9', 0x49, PGUP, 0, 0},       {'\r', KEYPAD_ENTER_SCAN, -1, 0, 0xA6}, {'=', 0x0D, -1, 0, 0}};
+constexpr int KEYPAD_ENTER = 16, KEYPAD_EQUALS = 17;
+
+// The keypad key K with the modifier column COLUMN (that of SCANS);
+// EDITING: the key as its NumLock-off editing key.
+void KEYPAD(std::vector<EVENT>& OUT, int K, int COLUMN, bool EDITING) {
+  const KEYPAD_KEY& P = KEYPAD_KEYS[K];
+  if (P.EDITING >= 0) {
+    if (COLUMN == 3) return;
+    if (COLUMN == 2 || EDITING)
+      PUSH_NAMED(OUT, NAMED(P.EDITING), COLUMN);
+    else
+      PUSH_KEY(OUT, uint8_t(P.CH), P.SCAN);
+    return;
+  }
+  if (COLUMN == 3) {
+    if (P.ALT_SCAN) PUSH_KEY(OUT, 0, P.ALT_SCAN);
+  } else if (COLUMN == 2 && K == KEYPAD_ENTER) {
+    PUSH_KEY(OUT, 10, P.SCAN);
+  } else if (COLUMN == 2) {
+    if (P.CTRL_SCAN) PUSH_KEY(OUT, 0, P.CTRL_SCAN);
+  } else {
+    PUSH_KEY(OUT, uint8_t(P.CH), P.SCAN);
+  }
+}
+
+// The kitty protocol's numbers for the keypad's keys: 57399 (0) .. 57408
+// (9), then . / * - + Enter = , and the editing keys Left Right Up Down
+// PgUp PgDn Home End Ins Del and the middle one.
+constexpr int KITTY_KEYPAD_FIRST = 57399, KITTY_KEYPAD_LAST = 57427;
+
+void KITTY_KEYPAD(std::vector<EVENT>& OUT, int CODE, int COLUMN) {
+  static const char KEYS[] = "0123456789./*-+\r=,";
+  static const NAMED EDITING[] = {LEFT, RIGHT, UP, DOWN, PGUP, PGDN, HOME, END, INS, DEL, CENTRE};
+  const int I = CODE - KITTY_KEYPAD_FIRST;
+  if (I < int(sizeof KEYS - 1)) {
+    static const char ORDER[] = "*+,-./0123456789\r=";
+    const int K = int(std::strchr(ORDER, KEYS[I]) - ORDER);
+    KEYPAD(OUT, K, COLUMN, false);
+    return;
+  }
+  if (COLUMN != 3) PUSH_NAMED(OUT, EDITING[I - int(sizeof KEYS - 1)], COLUMN);
+}
+
+// Ctrl held with the key that types the printable character C (or its
+// shifted form): the control characters the PC gives, each with its key's
+// scan code (Ctrl-H 08h/23h, Ctrl-[ 1Bh/1Ah ...); Ctrl-C is the break.
+// Keys whose Ctrl form the PC has no code for give nothing.
+void CTRL_CHARACTER(std::vector<EVENT>& OUT, uint8_t C) {
+  if (C >= 'A' && C <= 'Z') C = uint8_t(C - 'A' + 'a');
+  if (C >= 'a' && C <= 'z') {
+    if (C == 'c') PUSH_BREAK(OUT);
+    else PUSH_KEY(OUT, uint8_t(C & 31), pc::SCAN_OF_CHARACTER(C));
+    return;
+  }
+  switch (C) {
+    case ' ': PUSH_KEY(OUT, ' ', 57); return;
+    case '2': case '@': PUSH_KEY(OUT, 0, 3); return;
+    case '6': case '^': PUSH_KEY(OUT, 30, 7); return;
+    case '-': case '_': PUSH_KEY(OUT, 31, 12); return;
+    case '[': case '{': PUSH_KEY(OUT, 27, 26); return;
+    case ']': case '}': PUSH_KEY(OUT, 29, 27); return;
+    case '\\': case '|': PUSH_KEY(OUT, 28, 43); return;
+    default: return;
+  }
+}
+
 // A character code with an xterm modifier parameter (CSI u and
-// CSI 27;m;c~ forms).
+// CSI 27;m;c~ forms), the kitty protocol's keypad numbers among them.
 void MODIFIED_CHARACTER(std::vector<EVENT>& OUT, int CODE, int M) {
   const int BITS = M >= 2 ? M - 1 : 0;
   const bool ALT = BITS & (2 | 8), CTRL = BITS & 4, SHIFT = BITS & 1;
+  if (CODE >= KITTY_KEYPAD_FIRST && CODE <= KITTY_KEYPAD_LAST) {
+    KITTY_KEYPAD(OUT, CODE, MOD_COLUMN(M));
+    return;
+  }
   switch (CODE) {
     case 13: PUSH_KEY(OUT, ALT ? 0 : CTRL ? 10 : 13, 28); return;
     case 9:
@@ -94,17 +191,19 @@ void MODIFIED_CHARACTER(std::vector<EVENT>& OUT, int CODE, int M) {
   }
   if (CODE < 32 || CODE > 126) return;
   const uint8_t C = uint8_t(CODE);
-  if (ALT) {
+  if (ALT)
     ALT_CHARACTER(OUT, C);
-  } else if (CTRL) {
-    if ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')) PLAIN(OUT, uint8_t(C & 31));
-    else if (C == '2' || C == '@' || C == ' ') PLAIN(OUT, 0);
-    else if (C == '[' || C == '\\' || C == ']' || C == '^' || C == '_') PLAIN(OUT, uint8_t(C & 31));
-    else if (C == '6') PLAIN(OUT, 30);
-    else if (C == '-') PLAIN(OUT, 31);
-  } else {
+  else if (CTRL)
+    CTRL_CHARACTER(OUT, C);
+  else
     PLAIN(OUT, C);
-  }
+}
+
+// Whether modifiers M (an xterm modifier parameter) with character CODE
+// make Ctrl-C: Ctrl, with or without Shift, and no Alt.
+bool IS_CTRL_C(int CODE, int M) {
+  const int BITS = M >= 2 ? M - 1 : 0;
+  return (CODE == 'c' || CODE == 'C') && (BITS & 4) && !(BITS & (2 | 8));
 }
 
 // Numeric parameters of a control sequence, separated by ';' (sub-parameters
@@ -127,6 +226,20 @@ int PARAMS(const uint8_t* P, int N, int* OUT_P, int MAX) {
   }
   if (COUNT <= MAX) OUT_P[COUNT - 1] = V;
   return COUNT;
+}
+
+// The kitty protocol's event type, the sub-parameter after the modifiers
+// (CSI code;mods:event u): 1 a press, 2 a repeat, 3 a release; 1 when
+// there is none.
+int EVENT_TYPE(const uint8_t* P, int N) {
+  int FIELD = 0, I = 0;
+  for (; I < N && FIELD < 1; ++I)
+    if (P[I] == ';') ++FIELD;
+  while (I < N && P[I] >= '0' && P[I] <= '9') ++I;
+  if (I >= N || P[I] != ':') return 1;
+  int V = 0;
+  for (++I; I < N && P[I] >= '0' && P[I] <= '9' && V < 1000; ++I) V = V * 10 + (P[I] - '0');
+  return V;
 }
 
 // CSI n ~ (and rxvt's $ ^ @ finals): the key numbered n.
@@ -174,9 +287,9 @@ void MOUSE_REPORT(DECODER& D, std::vector<EVENT>& OUT, int B, int COL, int ROW, 
 }
 
 // A complete control sequence: ESC [, prefix, parameters, intermediates,
-// final byte FINAL.
+// final byte FINAL. ALT: it came after an Esc of its own (rxvt's Alt).
 void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, int N,
-         uint8_t INTERMEDIATE, uint8_t FINAL) {
+         uint8_t INTERMEDIATE, uint8_t FINAL, bool ALT) {
   int PARAM[4];
   const int COUNT = PARAMS(P, N, PARAM, 4);
   if (PREFIX == '<') {
@@ -188,14 +301,32 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
     // The device attributes the program asks for at start-up.
     if (PREFIX == '?') {
       D.HEARD.PRIMARY = true;
+      D.AWAITING_ANSWERS = false;
     } else {
       D.HEARD.SECONDARY = true;
       for (int I = 0; I < 3; ++I) D.HEARD.SECONDARY_PARAMS[I] = PARAM[I];
     }
     return;
   }
+  // The keyboard modes' answers: the kitty protocol's flags, xterm's
+  // modifyOtherKeys level and what its BackSpace sends.
+  if (PREFIX == '?' && FINAL == 'u' && INTERMEDIATE == 0) {
+    D.HEARD.KEYBOARD_FLAGS_HEARD = true;
+    D.HEARD.KEYBOARD_FLAGS = PARAM[0];
+    return;
+  }
+  if (PREFIX == '>' && FINAL == 'm' && INTERMEDIATE == 0 && PARAM[0] == 4) {
+    D.HEARD.MODIFY_KEYS_HEARD = COUNT >= 2;
+    D.HEARD.MODIFY_KEYS = PARAM[1];
+    return;
+  }
+  if (PREFIX == '?' && FINAL == 'y' && INTERMEDIATE == '$' && PARAM[0] == 67) {
+    D.HEARD.BACKARROW = PARAM[1] == 1 || PARAM[1] == 2 ? uint8_t(PARAM[1]) : 0;
+    return;
+  }
   if (PREFIX != 0 || INTERMEDIATE != 0) return;   // replies and reports the program never asked for
-  const int M = PARAM[1];
+  if (EVENT_TYPE(P, N) == 3) return;              // a key let go
+  const int M = ALT ? WITH_ALT(PARAM[1]) : PARAM[1];
   switch (FINAL) {
     case 'A': PUSH_NAMED(OUT, UP, MOD_COLUMN(M)); return;
     case 'B': PUSH_NAMED(OUT, DOWN, MOD_COLUMN(M)); return;
@@ -208,14 +339,14 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
     case 'Q': PUSH_NAMED(OUT, F2, MOD_COLUMN(M)); return;
     case 'R': PUSH_NAMED(OUT, F3, MOD_COLUMN(M)); return;
     case 'S': PUSH_NAMED(OUT, F4, MOD_COLUMN(M)); return;
-    case 'Z': PUSH_KEY(OUT, 0, 15); return;                      // Shift-Tab
-    case 'a': PUSH_NAMED(OUT, UP, 1); return;                    // rxvt Shift-arrows
-    case 'b': PUSH_NAMED(OUT, DOWN, 1); return;
-    case 'c': PUSH_NAMED(OUT, RIGHT, 1); return;
-    case 'd': PUSH_NAMED(OUT, LEFT, 1); return;
+    case 'Z': MODIFIED_CHARACTER(OUT, 9, ALT ? WITH_ALT(2) : 2); return;   // Shift-Tab
+    case 'a': PUSH_NAMED(OUT, UP, ALT ? 3 : 1); return;                  // rxvt Shift-arrows
+    case 'b': PUSH_NAMED(OUT, DOWN, ALT ? 3 : 1); return;
+    case 'c': PUSH_NAMED(OUT, RIGHT, ALT ? 3 : 1); return;
+    case 'd': PUSH_NAMED(OUT, LEFT, ALT ? 3 : 1); return;
     case 'u': MODIFIED_CHARACTER(OUT, PARAM[0], M); return;    // CSI code;mod u
     case 'M':                                                    // rxvt's mouse report
-      if (COUNT == 3) MOUSE_REPORT(D, OUT, PARAM[0] - 32, PARAM[1], PARAM[2], true, true);
+      if (COUNT == 3 && !ALT) MOUSE_REPORT(D, OUT, PARAM[0] - 32, PARAM[1], PARAM[2], true, true);
       return;
     case '~': case '$': case '^': case '@': {
       if (FINAL == '~' && PARAM[0] == 27) {                       // CSI 27;mod;code ~
@@ -225,7 +356,7 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
       NAMED K;
       int SHIFTED;
       if (!TILDE_KEY(PARAM[0], K, SHIFTED)) return;
-      int COLUMN = FINAL == '$' ? 1 : FINAL == '^' || FINAL == '@' ? 2 : MOD_COLUMN(M);
+      int COLUMN = ALT ? 3 : FINAL == '$' ? 1 : FINAL == '^' || FINAL == '@' ? 2 : MOD_COLUMN(M);
       if (SHIFTED >= 0 && COLUMN == 0) COLUMN = SHIFTED;
       PUSH_NAMED(OUT, K, COLUMN);
       return;
@@ -234,12 +365,13 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
   }
 }
 
-// ESC O: application cursor and keypad keys.
-void SS3(std::vector<EVENT>& OUT, const uint8_t* P, int N, uint8_t FINAL) {
+// ESC O: application cursor and keypad keys. The keypad's digits and
+// point are its editing keys where KEYPAD_EDITING says so.
+void SS3(const DECODER& D, std::vector<EVENT>& OUT, const uint8_t* P, int N, uint8_t FINAL, bool ALT) {
   int PARAM[2];
   const int COUNT = PARAMS(P, N, PARAM, 2);
-  const int M = COUNT >= 2 ? PARAM[1] : PARAM[0];   // ESC O 1;5P and the older ESC O 5P
-  const int COLUMN = MOD_COLUMN(M);
+  const int M0 = COUNT >= 2 ? PARAM[1] : PARAM[0];   // ESC O 1;5P and the older ESC O 5P
+  const int COLUMN = MOD_COLUMN(ALT ? WITH_ALT(M0) : M0);
   switch (FINAL) {
     case 'A': PUSH_NAMED(OUT, UP, COLUMN); return;
     case 'B': PUSH_NAMED(OUT, DOWN, COLUMN); return;
@@ -252,18 +384,15 @@ void SS3(std::vector<EVENT>& OUT, const uint8_t* P, int N, uint8_t FINAL) {
     case 'Q': PUSH_NAMED(OUT, F2, COLUMN); return;
     case 'R': PUSH_NAMED(OUT, F3, COLUMN); return;
     case 'S': PUSH_NAMED(OUT, F4, COLUMN); return;
-    case 'a': PUSH_NAMED(OUT, UP, 2); return;      // rxvt Ctrl-arrows
-    case 'b': PUSH_NAMED(OUT, DOWN, 2); return;
-    case 'c': PUSH_NAMED(OUT, RIGHT, 2); return;
-    case 'd': PUSH_NAMED(OUT, LEFT, 2); return;
-    case 'M': PUSH_KEY(OUT, 13, 28); return;       // keypad Enter
-    case 'X': PLAIN(OUT, '='); return;
+    case 'a': PUSH_NAMED(OUT, UP, ALT ? 3 : 2); return;      // rxvt Ctrl-arrows
+    case 'b': PUSH_NAMED(OUT, DOWN, ALT ? 3 : 2); return;
+    case 'c': PUSH_NAMED(OUT, RIGHT, ALT ? 3 : 2); return;
+    case 'd': PUSH_NAMED(OUT, LEFT, ALT ? 3 : 2); return;
+    case 'M': KEYPAD(OUT, KEYPAD_ENTER, COLUMN, false); return;
+    case 'X': KEYPAD(OUT, KEYPAD_EQUALS, COLUMN, false); return;
     default: break;
   }
-  if (FINAL >= 'j' && FINAL <= 'y') {               // keypad * + , - . / 0-9
-    static const char KEYPAD[] = "*+,-./0123456789";
-    PLAIN(OUT, uint8_t(KEYPAD[FINAL - 'j']));
-  }
+  if (FINAL >= 'j' && FINAL <= 'y') KEYPAD(OUT, FINAL - 'j', COLUMN, D.KEYPAD_EDITING);   // * + , - . / 0-9
 }
 
 bool IS_PARAM(uint8_t B) { return B >= 0x30 && B <= 0x3F; }
@@ -282,6 +411,68 @@ bool EXTRA_KEY(const DECODER& D, const uint8_t* P, int N, std::vector<EVENT>& OU
   return false;
 }
 
+// A complete sequence the terminal's description names, after an Esc of
+// its own: the Alt form of the key it names, where that key has one.
+bool EXTRA_ALT_KEY(const DECODER& D, const uint8_t* P, int N, std::vector<EVENT>& OUT) {
+  for (const KEY_STRING& K : D.EXTRA)
+    if (int(K.BYTES.size()) == N && std::memcmp(K.BYTES.data(), P, size_t(N)) == 0) {
+      for (int I = 0; I < NAMED_COUNT; ++I)
+        if (K.CH == 0 && SCANS[I][0] == K.SCAN) PUSH_NAMED(OUT, NAMED(I), 3);
+      return true;
+    }
+  return false;
+}
+
+// Parses a sequence begun by ESC [ or ESC O at H (N bytes held from there).
+// ALT: an Esc of its own came before it, as rxvt sends Alt with function,
+// cursor and keypad keys.
+STEP SEQUENCE(DECODER& D, std::vector<EVENT>& OUT, const uint8_t* H, int N, bool ALT, int& USED) {
+  const uint8_t B1 = H[1];
+  int I = 2;
+  if (B1 == '[' && N >= 3 && H[2] == '[') {   // Linux console F1-F5: ESC [ [ A..E
+    if (N < 4) return STEP::MORE;
+    USED = 4;
+    if (!(ALT ? EXTRA_ALT_KEY(D, H, 4, OUT) : EXTRA_KEY(D, H, 4, OUT)) && H[3] >= 'A' && H[3] <= 'E')
+      PUSH_NAMED(OUT, NAMED(F1 + H[3] - 'A'), ALT ? 3 : 0);
+    else if (H[3] < 0x20 || H[3] > 0x7E)
+      USED = 3;   // not part of it: parsed anew
+    return STEP::DONE;
+  }
+  // CSI M and three bytes: button, column, row (unless the terminal's
+  // description makes CSI M a key of its own).
+  if (B1 == '[' && N >= 3 && H[2] == 'M') {
+    if (N == 3 && (ALT ? EXTRA_ALT_KEY(D, H, 3, OUT) : EXTRA_KEY(D, H, 3, OUT))) {
+      USED = 3;
+      return STEP::DONE;
+    }
+    if (N < 6) return STEP::MORE;
+    USED = 6;
+    if (!ALT) MOUSE_REPORT(D, OUT, H[3] - 32, H[4] - 32, H[5] - 32, true, true);
+    return STEP::DONE;
+  }
+  uint8_t PREFIX = 0;
+  if (B1 == '[' && I < N && H[I] >= 0x3C && H[I] <= 0x3F) PREFIX = H[I++];
+  const int P0 = I;
+  while (I < N && IS_PARAM(H[I])) ++I;
+  const int P1 = I;
+  uint8_t INTERMEDIATE = 0;
+  // rxvt ends modified keys with '$', which is otherwise an intermediate.
+  while (I < N && IS_INTERMEDIATE(H[I]) && !(H[I] == '$' && B1 == '[' && PREFIX == 0)) INTERMEDIATE = H[I++];
+  if (I >= N) return STEP::MORE;
+  const uint8_t F = H[I];
+  if (!IS_FINAL(F) && F != '$') {   // broken off (a new key began): drop what came
+    USED = I;
+    return STEP::DONE;
+  }
+  USED = I + 1;
+  if (ALT ? EXTRA_ALT_KEY(D, H, USED, OUT) : EXTRA_KEY(D, H, USED, OUT)) return STEP::DONE;
+  if (B1 == '[')
+    CSI(D, OUT, PREFIX, H + P0, P1 - P0, INTERMEDIATE, F, ALT);
+  else if (PREFIX == 0 && INTERMEDIATE == 0)
+    SS3(D, OUT, H + P0, P1 - P0, F, ALT);
+  return STEP::DONE;
+}
+
 // Parses the held bytes from their start. On DONE, USED bytes were taken
 // (and their events, if any, appended); MORE means the bytes so far may
 // still become a sequence.
@@ -291,7 +482,10 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
   const uint8_t B0 = H[0];
   if (B0 != 27) {
     if (B0 < 128) {
-      PLAIN(OUT, B0);
+      if (B0 == D.CTRL_BACKSPACE && B0 != 0)
+        PUSH_KEY(OUT, 127, 14);
+      else
+        PLAIN(OUT, B0);
       USED = 1;
       return STEP::DONE;
     }
@@ -322,47 +516,18 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
   }
   if (N < 2) return STEP::MORE;
   const uint8_t B1 = H[1];
-  if (B1 == '[' || B1 == 'O') {
-    int I = 2;
-    if (B1 == '[' && N >= 3 && H[2] == '[') {   // Linux console F1-F5: ESC [ [ A..E
-      if (N < 4) return STEP::MORE;
-      USED = 4;
-      if (!EXTRA_KEY(D, H, 4, OUT) && H[3] >= 'A' && H[3] <= 'E') PUSH_NAMED(OUT, NAMED(F1 + H[3] - 'A'), 0);
-      else if (H[3] < 0x20 || H[3] > 0x7E) USED = 3;   // not part of it: parsed anew
-      return STEP::DONE;
+  if (B1 == '[' || B1 == 'O') return SEQUENCE(D, OUT, H, N, false, USED);
+  if (B1 == 27) {
+    // Esc, then a key's sequence: that key with Alt, as rxvt sends it.
+    // Otherwise the first Esc is the Esc key, and the rest is parsed anew.
+    if (N < 3) return STEP::MORE;
+    if (H[2] == '[' || H[2] == 'O') {
+      const STEP S = SEQUENCE(D, OUT, H + 1, N - 1, true, USED);
+      if (S == STEP::DONE) ++USED;
+      return S;
     }
-    // CSI M and three bytes: button, column, row (unless the terminal's
-    // description makes CSI M a key of its own).
-    if (B1 == '[' && N >= 3 && H[2] == 'M') {
-      if (N == 3 && EXTRA_KEY(D, H, 3, OUT)) {
-        USED = 3;
-        return STEP::DONE;
-      }
-      if (N < 6) return STEP::MORE;
-      USED = 6;
-      MOUSE_REPORT(D, OUT, H[3] - 32, H[4] - 32, H[5] - 32, true, true);
-      return STEP::DONE;
-    }
-    uint8_t PREFIX = 0;
-    if (B1 == '[' && I < N && H[I] >= 0x3C && H[I] <= 0x3F) PREFIX = H[I++];
-    const int P0 = I;
-    while (I < N && IS_PARAM(H[I])) ++I;
-    const int P1 = I;
-    uint8_t INTERMEDIATE = 0;
-    // rxvt ends modified keys with '$', which is otherwise an intermediate.
-    while (I < N && IS_INTERMEDIATE(H[I]) && !(H[I] == '$' && B1 == '[' && PREFIX == 0)) INTERMEDIATE = H[I++];
-    if (I >= N) return STEP::MORE;
-    const uint8_t F = H[I];
-    if (!IS_FINAL(F) && F != '$') {   // broken off (a new key began): drop what came
-      USED = I;
-      return STEP::DONE;
-    }
-    USED = I + 1;
-    if (EXTRA_KEY(D, H, USED, OUT)) return STEP::DONE;
-    if (B1 == '[')
-      CSI(D, OUT, PREFIX, H + P0, P1 - P0, INTERMEDIATE, F);
-    else if (PREFIX == 0 && INTERMEDIATE == 0)
-      SS3(OUT, H + P0, P1 - P0, F);
+    PUSH_KEY(OUT, 27, 1);
+    USED = 1;
     return STEP::DONE;
   }
   if (STARTS_STRING(B1)) {
@@ -385,8 +550,8 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
   } else if (B1 == 9) {
     PUSH_KEY(OUT, 0, 165);   // Alt-Tab
   } else {
-    // Esc, then something that starts on its own (another Esc, a control
-    // key, a character): the Esc key, and the rest parsed anew.
+    // Esc, then something that starts on its own (a control key, a
+    // character): the Esc key, and the rest parsed anew.
     PUSH_KEY(OUT, 27, 1);
     USED = 1;
   }
@@ -404,10 +569,15 @@ void DROP_FRONT(DECODER& D, int USED) {
 // lone-Esc limit: with nothing more by then they are keys the user typed.
 // Esc [ and Esc O wait as begun sequences: a slow link splits a key's or a
 // report's bytes right after them as readily as anywhere.
+// While the answers to the start-up queries are awaited, Esc P begins one
+// too: the name and version answer is a control string of that kind.
+// Esc Esc waits as a lone Esc does (two Esc keys, or rxvt's Alt with a key
+// whose sequence follows).
 bool BEGUN(const DECODER& D) {
   if (D.SKIPPING != SKIP::NONE || D.HELD[0] != 27) return true;   // a skip, or a UTF-8 character's first bytes
   if (D.LENGTH == 1) return false;
-  if (D.LENGTH == 2) return D.HELD[1] == '[' || D.HELD[1] == 'O';
+  if (D.LENGTH == 2)
+    return D.HELD[1] == '[' || D.HELD[1] == 'O' || (D.HELD[1] == 'P' && D.AWAITING_ANSWERS);
   return true;
 }
 
@@ -442,7 +612,10 @@ bool SKIPPED(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
       // Up to the final byte; a control byte or Esc ends it too and is
       // read for itself. An overlong primary attributes answer still counts.
       if (IS_FINAL(B)) {
-        if (B == 'c' && D.SKIP_PREFIX == '?') D.HEARD.PRIMARY = true;
+        if (B == 'c' && D.SKIP_PREFIX == '?') {
+          D.HEARD.PRIMARY = true;
+          D.AWAITING_ANSWERS = false;
+        }
         D.SKIPPING = SKIP::NONE;
         return true;
       }
@@ -520,6 +693,9 @@ void RESET(DECODER& D, bool UTF8) {
   D.STRING_LENGTH = 0;
   D.UTF8 = UTF8;
   D.BUTTONS = 0;
+  D.KEYPAD_EDITING = false;
+  D.CTRL_BACKSPACE = 0;
+  D.AWAITING_ANSWERS = false;
   D.HEARD = ANSWERS{};
 }
 
@@ -572,10 +748,16 @@ void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
   D.SKIPPING = SKIP::NONE;   // a string or an overlong sequence left unfinished: dropped
   if (D.LENGTH == 0) return;
   if (D.HELD[0] == 27) {
-    if (D.LENGTH == 1)
+    // Esc Esc [ and Esc Esc O left alone: the Esc key, then as Esc [ and
+    // Esc O are.
+    const int AT = D.LENGTH >= 2 && D.LENGTH <= 3 && D.HELD[1] == 27 ? 1 : 0;
+    if (AT == 1) PUSH_KEY(OUT, 27, 1);
+    const int LEFT = D.LENGTH - AT;
+    const uint8_t* H = D.HELD + AT;
+    if (LEFT == 1)
       PUSH_KEY(OUT, 27, 1);
-    else if (D.LENGTH == 2 && (D.HELD[1] == '[' || D.HELD[1] == 'O' || STARTS_STRING(D.HELD[1])))
-      ALT_CHARACTER(OUT, D.HELD[1]);   // Alt with that character typed, not a sequence
+    else if (LEFT == 2 && (H[1] == '[' || H[1] == 'O' || STARTS_STRING(H[1])))
+      ALT_CHARACTER(OUT, H[1]);   // Alt with that character typed, not a sequence
   }
   D.LENGTH = 0;   // anything else held this long is a broken sequence
 }
@@ -584,6 +766,22 @@ int MS_TO_TIMEOUT(const DECODER& D, uint64_t NOW_MS) {
   if (!HOLDING(D)) return -1;
   const uint64_t AT = DUE(D);
   return NOW_MS >= AT ? 0 : int(AT - NOW_MS);
+}
+
+size_t BREAK_AT(const uint8_t* BYTES, size_t N) {
+  if (N == 0) return 0;
+  if (BYTES[0] == 3) return 1;
+  if (N < 5 || BYTES[0] != 27 || BYTES[1] != '[' || BYTES[2] < '0' || BYTES[2] > '9') return 0;
+  size_t I = 2;
+  while (I < N && I < size_t(MAX_SEQUENCE) && IS_PARAM(BYTES[I])) ++I;
+  if (I >= N || (BYTES[I] != 'u' && BYTES[I] != '~')) return 0;
+  const uint8_t* P = BYTES + 2;
+  const int LENGTH = int(I - 2);
+  int PARAM[3];
+  PARAMS(P, LENGTH, PARAM, 3);
+  if (EVENT_TYPE(P, LENGTH) == 3) return 0;
+  const bool CTRL_C = BYTES[I] == 'u' ? IS_CTRL_C(PARAM[0], PARAM[1]) : PARAM[0] == 27 && IS_CTRL_C(PARAM[2], PARAM[1]);
+  return CTRL_C ? I + 1 : 0;
 }
 
 }  // namespace term_input

@@ -24,9 +24,22 @@
 // SEQUENCE_TIMEOUT_MS without a byte gives it up, and then it is dropped
 // whole, never typed.
 //
+// While the front end waits for the answers to its start-up queries, Esc P
+// counts as a begun string too: the name and version answer is one, and a
+// slow link may part it right after its first two bytes.
+//
 // The answers to the queries of what the terminal is (primary and
-// secondary device attributes, and the name and version string) give no
-// event: they are kept in the decoder's ANSWERS for the front end.
+// secondary device attributes, the name and version string, the keyboard
+// modes) give no event: they are kept in the decoder's ANSWERS for the
+// front end.
+//
+// The keyboard modes that tell apart keys sharing bytes in the plain forms
+// are read too: the kitty keyboard protocol's CSI code;mods u (its keypad
+// keys by their own numbers, release events giving nothing) and xterm's
+// modifyOtherKeys CSI 27;mods;code ~, each given as the PC's BIOS codes
+// with Shift, Ctrl and Alt (Ctrl-Enter, Ctrl-Tab, Ctrl-BackSpace, Ctrl-H
+// ...); so are rxvt's Alt forms (Esc, then the key's own sequence) and the
+// keypad's application forms, with the keypad's own scan codes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +85,16 @@ struct ANSWERS {
   bool SECONDARY;
   int SECONDARY_PARAMS[3];
   char NAME[48];   // "" when none came
+  // The kitty keyboard protocol's flags (CSI ? flags u): terminals that
+  // offer the protocol answer its query.
+  bool KEYBOARD_FLAGS_HEARD;
+  int KEYBOARD_FLAGS;
+  // xterm's modifyOtherKeys level as it reported it (CSI > 4 ; level m).
+  bool MODIFY_KEYS_HEARD;
+  int MODIFY_KEYS;
+  // What BackSpace sends as xterm reported it (its mode 67): 1 a backspace
+  // (8), 2 a delete (127); 0 when not reported.
+  uint8_t BACKARROW;
 };
 
 // The terminals and multiplexers their answers tell apart, as far as that
@@ -90,12 +113,22 @@ struct DECODER {
   int STRING_LENGTH;
   bool UTF8;                    // bytes above 127 are UTF-8 (else Latin-1)
   uint8_t BUTTONS;              // mouse buttons held, as last reported
+  // Esc O p..y and Esc O n are the keypad's editing keys (Home, Up ... Ins,
+  // Del, as rxvt sends them with NumLock off), not its digits.
+  bool KEYPAD_EDITING;
+  // The byte Ctrl-BackSpace sends where BackSpace sends the other of 8 and
+  // 127 and Ctrl-H comes as a sequence of its own; 0 where nothing tells
+  // them apart.
+  uint8_t CTRL_BACKSPACE;
+  // The front end has asked what the terminal is and the primary answer
+  // has not come yet (cleared when it comes).
+  bool AWAITING_ANSWERS;
   ANSWERS HEARD;
   std::vector<KEY_STRING> EXTRA;
 };
 
 // Empties the decoder (the answers heard too), with the default lone-Esc
-// limit. UTF8: the terminal sends UTF-8.
+// limit and the plain keypad and BackSpace. UTF8: the terminal sends UTF-8.
 void RESET(DECODER& D, bool UTF8);
 
 // The lone-Esc limit an ESCDELAY value names, read as ncurses reads it (a
@@ -121,5 +154,11 @@ void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT);
 
 // Milliseconds until TIME_PASSED would settle something; -1 when nothing is held.
 int MS_TO_TIMEOUT(const DECODER& D, uint64_t NOW_MS);
+
+// The length of the Ctrl-C that starts at BYTES (the byte 3, or Ctrl-C in
+// either keyboard mode's form, whole within the N bytes), 0 when none does:
+// the front end takes Ctrl-C out of what it reads at once, ahead of
+// anything still waiting to be decoded.
+size_t BREAK_AT(const uint8_t* BYTES, size_t N);
 
 }  // namespace term_input

@@ -49,24 +49,43 @@ const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1000
 // xterm's Meta (and Alt) key as an Esc prefix for the session, in place of
 // setting the eighth bit (which turns Alt-D into a typed "a" with umlaut);
 // the terminal's own setting is saved first and put back on the way out.
-const char META_ON[] = "\x1b[?1036;1039s\x1b[?1036;1039h";
-const char META_BACK[] = "\x1b[?1036;1039r";
-// The save that META_ON begins with.
 const char META_SAVE[] = "\x1b[?1036;1039s";
+const char META_ON[] = "\x1b[?1036;1039h";
+const char META_BACK[] = "\x1b[?1036;1039r";
+// The keyboard modes that tell apart keys sharing bytes in the plain forms
+// (Ctrl-H and BackSpace, Ctrl-I and Tab, Ctrl-M and Enter, Ctrl-Enter ...).
+// The kitty protocol's "disambiguate" level is pushed on the terminal's
+// stack of flags and popped on the way out. xterm's modifyOtherKeys is set
+// to 2, the level at which every modified key comes as a sequence of its
+// own (level 1 leaves Ctrl with a letter as its control character, so
+// Ctrl-H, Ctrl-I and Ctrl-M still share bytes); on the way out it gets the
+// level xterm reported before, or its own initial one.
+const char KITTY_KEYS_ON[] = "\x1b[>1u";
+const char KITTY_KEYS_BACK[] = "\x1b[<u";
+const char XTERM_KEYS_ON[] = "\x1b[>4;2m";
+const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";
+// xterm's NumLock handling (its mode 1035) makes the keypad send plain
+// digits and operators with NumLock on, whatever the keypad mode: turned
+// off for the session (saved first, put back on the way out), the keypad
+// sends its own forms with NumLock on, and its editing keys' with it off.
+const char XTERM_KEYPAD_SAVE[] = "\x1b[?1035s";
+const char XTERM_KEYPAD_ON[] = "\x1b[?1035l";
+const char XTERM_KEYPAD_BACK[] = "\x1b[?1035r";
 
-// What is sent once the terminal is taken (and again, but for the save,
-// after a continue), and what undoes it on every way out.
-std::string ENTER_BYTES, LEAVE_BYTES;
+// What is sent as the session begins (the session's modes, each after the
+// save of the terminal's own setting where it has one), the same modes
+// without the saves, sent again after a continue, and what undoes them on
+// every way out. A save is never sent twice: after a stop it would keep
+// the session's modes (when nothing put them back meanwhile) in place of
+// the user's.
+std::string START_BYTES, ENTER_BYTES, LEAVE_BYTES;
 
-// The session's modes again, as after a continue: without the save of the
-// terminal's own setting, which was saved once, as the session began, and
-// which saving again (the session's modes on, when nothing put them back
-// meanwhile) would lose.
-std::string MODES_AGAIN() {
-  std::string S = ENTER_BYTES;
-  const size_t AT = S.find(META_SAVE);
-  if (AT != std::string::npos) S.erase(AT, sizeof META_SAVE - 1);
-  return S;
+// A mode for the session: SAVE (or "") keeps the terminal's own setting,
+// ON sets the session's.
+void ENTER_MODE(const char* SAVE, const std::string& ON) {
+  START_BYTES += SAVE;
+  START_BYTES += ON;
+  ENTER_BYTES += ON;
 }
 
 // Bytes read from the terminal and not yet decoded (from UNREAD_FROM on),
@@ -139,6 +158,9 @@ void READ_SIZE() {
 
 bool STARTS(const std::string& S, const char* PREFIX) { return S.rfind(PREFIX, 0) == 0; }
 
+// The keyboard modes a terminal may offer to tell keys apart.
+enum class KEYBOARD : uint8_t { PLAIN, KITTY, XTERM };
+
 // Where the program runs, as far as it changes what works. TERM names a
 // description, but users often set TERM=xterm-256color inside tmux and GNU
 // screen, and over ssh neither multiplexer's variable comes through; so
@@ -154,6 +176,8 @@ struct HOST {
                   // the user's terminal
   bool LINUX;     // the Linux console: no mouse reports, its own cursor shapes
   bool REPEATS;   // answered as xterm, kitty or VTE, which repeat right
+  KEYBOARD KEYS;  // the keyboard mode that tells keys apart, if any
+  bool RXVT;      // rxvt: its keypad's application forms are its editing keys
 };
 
 HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
@@ -177,6 +201,19 @@ HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
   H.MOSH = WHO == term_input::ANSWERED::MOSH;
   H.REPEATS = WHO == term_input::ANSWERED::XTERM || WHO == term_input::ANSWERED::KITTY ||
               WHO == term_input::ANSWERED::VTE;
+  // A keyboard mode only where the terminal itself said it has one (the
+  // kitty protocol by answering its query, xterm by its name); never
+  // through a multiplexer, which reads the keys itself and passes on what
+  // it knows, nor through mosh.
+  const bool BETWEEN = H.TMUX || H.SCREEN || H.MOSH;
+  if (!BETWEEN && HEARD.KEYBOARD_FLAGS_HEARD)
+    H.KEYS = KEYBOARD::KITTY;
+  else if (!BETWEEN && WHO == term_input::ANSWERED::XTERM)
+    H.KEYS = KEYBOARD::XTERM;
+  // rxvt by its secondary answer where one came, else by its variables.
+  const char* COLORTERM = std::getenv("COLORTERM");
+  const bool RXVT_NAMED = STARTS(TERM, "rxvt") || (COLORTERM && STARTS(COLORTERM, "rxvt"));
+  H.RXVT = !BETWEEN && !H.LINUX && (HEARD.SECONDARY ? HEARD.SECONDARY_PARAMS[0] == 85 : RXVT_NAMED);
   return H;
 }
 
@@ -278,6 +315,26 @@ bool WORTH_ASKING() {
   return DESCRIBED && !(TERM && STARTS(TERM, "linux"));
 }
 
+// The keyboard mode for the session and how the decoder reads the keys
+// there. In xterm's mode Ctrl-H comes as a sequence, so the one of 8 and
+// 127 that BackSpace does not send (as xterm reported it) is Ctrl-BackSpace.
+void FIT_KEYS(const HOST& H) {
+  DECODER.KEYPAD_EDITING = H.RXVT;
+  const term_input::ANSWERS& A = DECODER.HEARD;
+  if (H.KEYS == KEYBOARD::KITTY) {
+    ENTER_MODE("", KITTY_KEYS_ON);
+    LEAVE_BYTES = KITTY_KEYS_BACK + LEAVE_BYTES;
+  } else if (H.KEYS == KEYBOARD::XTERM) {
+    ENTER_MODE("", XTERM_KEYS_ON);
+    ENTER_MODE(XTERM_KEYPAD_SAVE, XTERM_KEYPAD_ON);
+    LEAVE_BYTES = (A.MODIFY_KEYS_HEARD && A.MODIFY_KEYS >= 0 && A.MODIFY_KEYS <= 3
+                       ? "\x1b[>4;" + std::to_string(A.MODIFY_KEYS) + "m"
+                       : std::string(XTERM_KEYS_INITIAL)) +
+                  XTERM_KEYPAD_BACK + LEAVE_BYTES;
+    DECODER.CTRL_BACKSPACE = A.BACKARROW == 2 ? 8 : A.BACKARROW == 1 ? 127 : 0;
+  }
+}
+
 // What the display and the keys use where the program runs.
 void FIT_TO_HOST(const HOST& H) {
   if (!DESCRIBED) return;
@@ -297,17 +354,20 @@ void FIT_TO_HOST(const HOST& H) {
   // their descriptions name (st sends others for Delete and Insert
   // otherwise); the second character set as line drawing, where line
   // drawing is used.
-  ENTER_BYTES = CAP("smkx");
+  START_BYTES.clear();
+  ENTER_BYTES.clear();
+  ENTER_MODE("", CAP("smkx"));
   LEAVE_BYTES = CAP("rmkx");
-  if (!CAPS.UTF8 && !CAPS.SMACS.empty()) ENTER_BYTES += CAP("enacs");
+  if (!CAPS.UTF8 && !CAPS.SMACS.empty()) ENTER_MODE("", CAP("enacs"));
   if (!H.SCREEN && !H.TMUX && !H.MOSH && !H.LINUX) {
-    ENTER_BYTES += META_ON;
+    ENTER_MODE(META_SAVE, META_ON);
     LEAVE_BYTES += META_BACK;
   }
   if (MOUSE_REPORTING) {
-    ENTER_BYTES += MOUSE_ON;
+    ENTER_MODE("", MOUSE_ON);
     LEAVE_BYTES = MOUSE_OFF + LEAVE_BYTES;
   }
+  FIT_KEYS(H);
 }
 
 // Keys the terminal's description names, for terminals whose strings the
@@ -333,22 +393,28 @@ void READ_KEYS() {
 
 void WRITE_ALL(const std::string& S);
 
-// Asks the terminal what it is (its name and version, its secondary and
-// primary device attributes, in one write) and reads until the primary
-// answer, which terminals send after the others, or until a time limit,
-// longer over a remote login, where the answers make the round trip. The
-// decoder takes the answers; keys typed meanwhile are decoded in order
-// around them and wait in EVENTS, handed over with the first input read
-// (the machine, switched on after this, starts with an empty keyboard).
-// Input beyond what the keyboard can take stays unread.
-void ASK_TERMINAL() {
-  WRITE_ALL("\x1b[>q\x1b[>c\x1b[c");
+// How long the answers to a question are waited for: longer over a remote
+// login, where they make the round trip.
+uint32_t ANSWER_LIMIT_MS() {
   bool REMOTE = false;
   for (const char* NAME : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
     const char* V = std::getenv(NAME);
     REMOTE = REMOTE || (V && *V);
   }
-  const uint64_t END = NOW_MS() + (REMOTE ? 1000 : 200);
+  return REMOTE ? 1000 : 200;
+}
+
+// Sends QUESTIONS, which end with the primary device attributes, and reads
+// until their answer, which terminals send after the others, or until the
+// time limit. The decoder takes the answers; keys typed meanwhile are
+// decoded in order around them and wait in EVENTS, handed over with the
+// first input read (the machine, switched on after this, starts with an
+// empty keyboard). Input beyond what the keyboard can take stays unread.
+void ASK(const char* QUESTIONS) {
+  DECODER.HEARD.PRIMARY = false;
+  DECODER.AWAITING_ANSWERS = true;
+  WRITE_ALL(QUESTIONS);
+  const uint64_t END = NOW_MS() + ANSWER_LIMIT_MS();
   while (!DECODER.HEARD.PRIMARY) {
     const uint64_t NOW = NOW_MS();
     const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
@@ -363,6 +429,15 @@ void ASK_TERMINAL() {
     if (R > 0) term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
   }
 }
+
+// Asks the terminal what it is: whether it offers the kitty keyboard
+// protocol (its flags), its name and version, its secondary and primary
+// device attributes, in one write.
+void ASK_TERMINAL() { ASK("\x1b[?u\x1b[>q\x1b[>c\x1b[c"); }
+
+// Asks xterm, before its keyboard mode is set, for the modifyOtherKeys
+// level it has (to be put back) and what its BackSpace sends (mode 67).
+void ASK_XTERM_KEYS() { ASK("\x1b[?4m\x1b[?67$p\x1b[c"); }
 
 // The bytes that put the terminal back, ready for any way out.
 // They depend only on where the cursor is and on the terminal's size (the
@@ -567,9 +642,10 @@ void DECODE_WHAT_FITS() {
 
 // Reads what the terminal sent, as much as there is room for, up to
 // READ_STEP: a terminal hands over a few kilobytes a read, and a paste
-// comes far faster. Ctrl-C is taken out at once, ahead of anything still
-// waiting to be decoded, so that it acts even behind a long paste; what
-// comes after it is left unread until the machine has met it.
+// comes far faster. Ctrl-C (in any keyboard mode's form) is taken out at
+// once, ahead of anything still waiting to be decoded, so that it acts
+// even behind a long paste; what comes after it is left unread until the
+// machine has met it.
 void READ_TERMINAL() {
   uint8_t BUF[4096];
   for (size_t TAKEN = 0; TAKEN < READ_STEP && !pc::BREAK_PENDING;) {
@@ -580,10 +656,13 @@ void READ_TERMINAL() {
     if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
     if (R <= 0) return;
     for (ssize_t I = 0; I < R; ++I) {
-      if (BUF[I] == 3)
+      const size_t BREAK = term_input::BREAK_AT(BUF + I, size_t(R - I));
+      if (BREAK > 0) {
         pc::BREAK_ARRIVED();
-      else
+        I += ssize_t(BREAK) - 1;
+      } else {
         UNREAD += char(BUF[I]);
+      }
     }
     if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
     TAKEN += size_t(R);
@@ -625,7 +704,7 @@ void READ_INPUT(int TIMEOUT_MS) {
     term_signals::RAW_AGAIN();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
-    PENDING += MODES_AGAIN();
+    PENDING += ENTER_BYTES;
     DRAW_SIZE();
   } else if (WOKE.RESIZED) {
     RESIZE_CAME(NOW_MS());
@@ -741,10 +820,12 @@ bool OPEN() {
   }
   if (WORTH_ASKING()) ASK_TERMINAL();
   const char* TERM = std::getenv("TERM");
-  FIT_TO_HOST(FIND_HOST(TERM ? TERM : "", DECODER.HEARD));
+  const HOST H = FIND_HOST(TERM ? TERM : "", DECODER.HEARD);
+  if (H.KEYS == KEYBOARD::XTERM) ASK_XTERM_KEYS();
+  FIT_TO_HOST(H);
   pc::MOUSE_ATTACHED = MOUSE_REPORTING;
   PREPARE_RESTORE();
-  PENDING += ENTER_BYTES;
+  PENDING += START_BYTES;
   pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
   return true;
 }
