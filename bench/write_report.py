@@ -75,9 +75,9 @@ def head(f, w):
       "that do the same job the usual way: **ncurses**, a program of this repository (bench/curses_pages.cpp) "
       "that draws the program's own screens with ncursesw, page by page; Debian's **whiptail** and **dialog**, "
       "asking the program's first question in an input box; and a plain **busy poll** (bench/busy_poll.cpp), "
-      "the naive way to wait for a key. Each program runs in a pseudo-terminal driven as a person would type "
-      "(bench/measure_terminal.py, bench/measure_sessions.py); the library's figures come from the Google "
-      "Benchmark programs bench/*_bench.cpp.")
+      "the naive way to wait for a key. Each program runs in a pseudo-terminal that the harness "
+      "(bench/measure_terminal.py, bench/measure_sessions.py) drives as a person would type; the library's "
+      "figures come from the Google Benchmark programs bench/*_bench.cpp.")
     w("")
     w("Written by `make bench` (bench/report.py: the bench/measure_*.py modules measure, bench/write_report.py "
       "writes this file); do not edit by hand, run it again. It needs the Debian packages of tools/packages.sh, "
