@@ -5,6 +5,11 @@
 // Printed as JSON: what the renderer sends for each of those pages on an
 // xterm-256color, with the repeat sequence and without it.
 //
+//   pay_pages --steps
+//     prints the pieces of the program's scripted session (tools/session.h)
+//     that the report's sessions are made of, each a list of steps [keys,
+//     screen, milliseconds], the keys as a terminal sends them: the opening,
+//     nine digits, a field's error, ten passes and the closing
 //   pay_pages KEYS PAGES [MS...]
 //     KEYS   the bytes a terminal sends, one key each (DEL is BackSpace)
 //     PAGES  written: the pages as a terminal shows them (see below)
@@ -36,15 +41,12 @@
 #include <string>
 #include <vector>
 
-#include "app/pay.h"
-#include "console/pc.h"
 #include "console/script/script.h"
 #include "console/terminal/term_glyphs.h"
 #include "console/terminal/term_output.h"
+#include "tools/session.h"
 
 namespace {
-
-void PROGRAM() { PAY::MAIN(); }
 
 struct CELL {
   uint16_t CODE;
@@ -98,11 +100,47 @@ std::string BYTES_OF(const std::vector<script::SCREEN>& SHOTS, bool REP) {
   return OUT + "]";
 }
 
+// The keys as a terminal sends them (DEL for BackSpace), as a JSON string.
+std::string JSON_KEYS(const std::string& KEYS) {
+  std::string OUT = "\"";
+  for (const char CH : KEYS) {
+    char BUF[8];
+    const char SENT = CH == '\b' ? '\x7f' : CH;
+    if (SENT >= ' ' && SENT < '\x7f' && SENT != '"' && SENT != '\\')
+      OUT += SENT;
+    else
+      OUT.append(BUF, size_t(std::snprintf(BUF, sizeof BUF, "\\u%04x", unsigned(uint8_t(SENT)))));
+  }
+  return OUT + "\"";
+}
+
+std::string JSON_STEPS(const session::STEPS& S) {
+  std::string OUT = "[";
+  for (size_t I = 0; I < S.size(); ++I)
+    OUT += (I ? ", [" : "[") + JSON_KEYS(S[I].KEYS) + ", \"" + S[I].SCREEN + "\", " + std::to_string(S[I].AFTER_MS) +
+           "]";
+  return OUT + "]";
+}
+
+// Ten passes: enough for the stack of saved windows to fill.
+constexpr int PASSES = 10;
+
+void PRINT_STEPS() {
+  std::printf("{\"opening\": %s,\n \"digits\": %s,\n \"field_error\": %s,\n \"passes\": %s,\n \"closing\": %s}\n",
+              JSON_STEPS(session::OPENING()).c_str(), JSON_STEPS(session::DIGITS()).c_str(),
+              JSON_STEPS(session::FIELD_ERROR()).c_str(), JSON_STEPS(session::PASSES(PASSES)).c_str(),
+              JSON_STEPS(session::CLOSING()).c_str());
+}
+
 }  // namespace
 
 int main(int ARGC, char** ARGV) {
+  if (ARGC == 2 && std::strcmp(ARGV[1], "--steps") == 0) {
+    PRINT_STEPS();
+    return 0;
+  }
   if (ARGC < 3) {
-    std::fprintf(stderr, "usage: pay_pages KEYS PAGES [MS...]\n");
+    std::fprintf(stderr, "usage: pay_pages --steps | pay_pages KEYS PAGES [MS...]\n");
     return 2;
   }
   std::FILE* IN = std::fopen(ARGV[1], "rb");
@@ -114,8 +152,7 @@ int main(int ARGC, char** ARGV) {
   for (int CH; (CH = std::fgetc(IN)) != EOF;) KEYS += char(CH);
   std::fclose(IN);
 
-  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
-  script::RESET();
+  session::START();
   script::SNAPSHOT("start");
   for (size_t I = 0; I < KEYS.size(); ++I) {
     script::TYPE(KEYS[I] == '\x7f' ? std::string("\b") : std::string(1, KEYS[I]));
@@ -128,7 +165,7 @@ int main(int ARGC, char** ARGV) {
   }
   for (int I = 4; I < ARGC; ++I) script::SNAPSHOT_IN("time", uint32_t(std::atoi(ARGV[I])));
   const size_t WANT = 1 + KEYS.size() + size_t(ARGC > 3 ? ARGC - 4 : 0);
-  const script::RESULT R = script::RUN(PROGRAM, int(WANT));
+  const script::RESULT R = script::RUN(session::PROGRAM, int(WANT));
   if (R.SHOTS.size() != WANT) {
     std::fprintf(stderr, "pay_pages: %zu pages taken of %zu (exit code %d)\n", R.SHOTS.size(), WANT, R.EXIT_CODE);
     return 1;

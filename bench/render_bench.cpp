@@ -2,7 +2,8 @@
 // into the first question: the renderer's difference from what the terminal
 // already shows, beside the naive way, a full repaint on every update. The
 // screens are the program's own, from a scripted run of the same keys the
-// terminal benchmark types; the terminal is an xterm-256color.
+// terminal benchmark types (tools/session.h); the terminal is an
+// xterm-256color.
 #include "console/terminal/term_output.h"
 
 #include <benchmark/benchmark.h>
@@ -10,30 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "app/pay.h"
-#include "console/pc.h"
 #include "console/script/script.h"
+#include "tools/session.h"
 
 namespace {
-
-void PROGRAM() { PAY::MAIN(); }
 
 // The splash, the title, the pay-period question, then the question after
 // each of the digits 1 to 9.
 const std::vector<script::SCREEN>& SCREENS() {
   static const std::vector<script::SCREEN> ALL = [] {
-    pc::ADAPTER_KIND = pc::ADAPTER::VGA;
-    script::RESET();
-    script::SNAPSHOT("splash");
-    script::TYPE("x");
-    script::SNAPSHOT("title");
-    script::TYPE("x");
-    script::SNAPSHOT("question");
-    for (char D = '1'; D <= '9'; ++D) {
-      script::TYPE(std::string(1, D));
-      script::SNAPSHOT(std::string(1, D));
-    }
-    return script::RUN(PROGRAM, 16).SHOTS;
+    session::START();
+    session::QUEUE(session::OPENING());
+    session::QUEUE(session::DIGITS());
+    return script::RUN(session::PROGRAM, 16).SHOTS;
   }();
   return ALL;
 }

@@ -19,11 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/pay.h"
-#include "console/pc.h"
 #include "console/script/script.h"
 #include "console/terminal/term_glyphs.h"
 #include "tools/screen_svg.h"
+#include "tools/session.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ const char END_MARK[] = "<!-- end of screens -->";
 const char PICTURES[] = "docs/screens";
 
 struct SHOT_NOTE {
-  const char* LABEL;
+  const char* LABEL;  // the screen's name in session::EVERY_SCREEN
   const char* FILE;   // the picture's name in PICTURES, without ".svg"
   const char* TITLE;
   const char* KEYS;
@@ -60,33 +59,6 @@ const SHOT_NOTE NOTES[] = {
     {"prosper", "closing-last", "The last five seconds", "Then the screen is cleared and the program ends."},
 };
 
-void PROGRAM() { PAY::MAIN(); }
-
-void QUEUE_SESSION() {
-  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
-  script::RESET();
-  script::SNAPSHOT("splash");
-  script::TYPE("x");
-  script::SNAPSHOT("title");
-  script::TYPE("x");
-  script::SNAPSHOT("period");
-  script::TYPE("7\b-1\r");
-  script::SNAPSHOT("period error");
-  script::TYPE("x\b\b1\r");
-  script::SNAPSHOT("rate");
-  script::TYPE("10\r");
-  script::SNAPSHOT("hours");
-  script::TYPE("45\r");
-  script::SNAPSHOT("pause");
-  script::TYPE(" ");
-  script::SNAPSHOT("report");
-  script::TYPE(" ");
-  script::SNAPSHOT("continue");
-  script::TYPE("n");
-  script::SNAPSHOT_IN("farewell", 1000);
-  script::SNAPSHOT_IN("prosper", 5000);
-}
-
 std::string PICTURE(const script::SCREEN& S) {
   std::string OUT = "```text\n";
   for (int ROW = 1; ROW <= 25; ++ROW) {
@@ -108,8 +80,9 @@ struct PICTURE_FILE {
 
 // Runs the program once; the README section, and each screen's picture.
 std::string SECTION(std::vector<PICTURE_FILE>& FILES) {
-  QUEUE_SESSION();
-  const script::RESULT R = script::RUN(PROGRAM, 32);
+  session::START();
+  session::QUEUE(session::EVERY_SCREEN());
+  const script::RESULT R = script::RUN(session::PROGRAM, 32);
   if (R.EXIT_CODE != 0) {
     std::fprintf(stderr, "pay_screens: the program ended with exit code %d\n", R.EXIT_CODE);
     std::exit(2);

@@ -1,0 +1,580 @@
+"""The performance report written from its measurements: the plain data bench/report.py gathers
+(the terminal sessions' runs, the start-up launches, the library's benchmarks, the renderer's bytes
+for the program's pages, and the machine), turned into bench/README.md, a section at a time. Measures
+nothing itself, so that a report can be written again from measurements kept with --save."""
+import os
+
+from figures import M, Runs, cell, fmt_ns, good, idle, med, ns, pick, ratio_verdict, table, verdict
+
+# The program's screens by their names in its scripted session (tools/session.h), as the report calls them.
+SCREEN_NAMES = {
+    "splash": "the splash", "title": "the title", "period": "the pay-period question",
+    "period error": "a field's error message", "period field": "the field again, after the message",
+    "rate": "the hourly-rate question", "hours": "the hours question", "pause": "the space-bar pause",
+    "report": "the report", "continue": "the continue prompt", "period again": "the pay-period question, again",
+    "farewell": "the closing", "prosper": "the closing's last line",
+}
+NUMBERS = {1: "one", 2: "two", 3: "three", 4: "four", 5: "five", 6: "six", 7: "seven", 8: "eight", 9: "nine",
+           10: "ten"}
+IDLE_AT = (("splash", "the splash"), ("title", "the title"), ("prompt", "a question prompt"),
+           ("pause", "the space-bar pause"), ("continue", "the continue prompt"))
+
+
+class Facts:
+    """The measurements, and what every section reads from them."""
+
+    def __init__(self, data):
+        self.data = data
+        self.runs = Runs(data["rounds"])
+        self.gb = data["google"]["results"]
+        self.up = data["startup"]
+        self.peers = [n for n in data["peers"] if self.runs.has(n)]
+        self.cols = [n for n in ("pay", "ncurses", *self.peers) if self.runs.has(n)]
+        self.curses = self.runs.has("ncurses")
+        self.cheapest = "whiptail" if self.runs.has("whiptail") else None
+        self.sc = screens_figures(data, self.runs)
+        self.passes = NUMBERS.get(data["passes"], str(data["passes"]))   # in words
+
+    def less_floor(self, name, i):
+        """Each launch less the floor's launch of the same turn (i: 0 the first byte, 1 the frame)."""
+        f = self.up.get("floor")
+        if not f or name not in self.up:
+            return []
+        return [None if a is None or b is None else a - b for a, b in zip(self.up[name][i], f[i])]
+
+    def bench(self, name, per=1):
+        return fmt_ns([ns(b) for b in self.gb.get(name, [])], per)
+
+    def conversion(self):
+        """REAL_TO_STR's time over to_chars', within each repetition."""
+        r2s, tc = self.gb.get("BM_REAL_TO_STR_2"), self.gb.get("BM_TO_CHARS_FIXED_2")
+        return [ns(a) / ns(b) for a, b in zip(r2s, tc)] if r2s and tc else []
+
+
+def screens_figures(data, runs):
+    """The ten-pass session's pages: their screens, pay's bytes without and with the repeat, and the
+    median over the runs of ncurses' bytes (None where no run has the page); None without pay's."""
+    pp = data.get("pages")
+    if not pp or len(pp["rep_off"]) != len(pp["screens"]):
+        return None
+    labels = [SCREEN_NAMES.get(s, s) for s in pp["screens"]]
+    got = [r for r in runs.vals("ncurses", "screens") if r and len(r) == len(labels)]
+    nc = [med([r[i] for r in got]) for i in range(len(labels))] if got else [None] * len(labels)
+    return {"labels": labels, "off": pp["rep_off"], "on": pp["rep_on"],
+            "ncurses": [None if v is None else int(round(v)) for v in nc]}
+
+
+# ---- The head of the report -------------------------------------------------------------------------
+
+def head(f, w):
+    d, m = f.data, f.data["machine"]
+    w("# Performance report")
+    w("")
+    w("What the program costs on a terminal (CPU, bytes sent, wakeups and system calls while it waits, "
+      "memory, start-up time) and what its library's pieces cost, each beside the same figure of programs "
+      "that do the same job the usual way: **ncurses**, a program of this repository (bench/curses_pages.cpp) "
+      "that draws the program's own screens with ncursesw, page by page; Debian's **whiptail** and **dialog**, "
+      "asking the program's first question in an input box; and a plain **busy poll** (bench/busy_poll.cpp), "
+      "the naive way to wait for a key. Each program runs in a pseudo-terminal that the harness "
+      "(bench/measure_terminal.py, bench/measure_sessions.py) drives as a person would type; the library's "
+      "figures come from the Google Benchmark programs bench/*_bench.cpp.")
+    w("")
+    w("Written by `make bench` (bench/report.py: the bench/measure_*.py modules measure, bench/write_report.py "
+      "writes this file); do not edit by hand, run it again. It needs the Debian packages of tools/packages.sh, "
+      "parts `build` and `bench`; with `libvterm-dev`, `strace`, `whiptail` and `dialog` as well it measures "
+      "everything below (the notes say what it left out).")
+    w("")
+    w(f"Measured {m['date']} on {m['cpu']}, {m['cores']} cores, Linux {m['kernel']}; build type {m['build_type']}; "
+      f"{len(d['rounds'])} runs, {d['took_s'] / 60:.1f} minutes. Every figure is the median of the runs, with the "
+      f"lowest and highest in brackets; each run takes every program once, in an order that turns from run to "
+      f"run, and a ratio is taken within a run, then its median over the runs. Goals are judged on the medians. "
+      f"Figures vary from machine to machine: compare the columns of one report, not reports of different days.")
+    w("")
+    for n in notes(f):
+        w("- " + n)
+    w("")
+
+
+def notes(f):
+    """What was measured with what, and what was left out."""
+    d, out = f.data, []
+    if d["pay"] != os.path.join(d["build"], "pay"):
+        out.append(f"The program measured in the terminal is `{d['pay']}`; the library benchmarks are those of "
+                   f"`{d['build']}`.")
+    if f.curses:
+        out.append("The ncurses peer, bench/curses_pages.cpp, built with ncursesw, draws the pages of a scripted "
+                   "session of the program (written by bench/pay_pages.cpp from the same keys the harness types), "
+                   "a page for each key: the cells that changed into its window, each attribute as a colour pair, "
+                   "the cursor where the program has it, one refresh. Cells are given as they look (a glyph in its "
+                   "own background's colour, such as the shadow blocks, as a blank; a blank in the colours of the "
+                   "cell before it), so that ncurses draws exactly what the program shows. In the ten-pass "
+                   "session of the screens it marks the end of each page with a device control string that the "
+                   "harness takes out.")
+    elif not d["tools"]["curses"]:
+        out.append("The ncurses peer (build/curses_pages and build/pay_pages; Debian package `libncurses-dev`) "
+                   "was not built: pay is measured without it, and the goals set against it are not judged.")
+    for name, peer in d["peers"].items():
+        if name in f.peers:
+            out.append(f"{name} ({peer['version'] or 'version unknown'}) is measured as a peer: "
+                       f"`{' '.join(peer['command'][:2])} \"{d['question']}\" {' '.join(peer['command'][3:])}`.")
+        else:
+            out.append(f"{name} is not installed (Debian package `{name}`): left out.")
+    if not d["tools"]["strace"]:
+        out.append("strace is not installed (Debian package `strace`): no system-call counts.")
+    if not d["tools"]["screen_text"]:
+        out.append("libvterm could not be built against (Debian package `libvterm-dev`): the fields are not read "
+                   "back, so lost keys are not checked.")
+    t = d["terminal"]
+    out.append(f"Each program runs in an {t['cols']}x{t['rows']} pseudo-terminal with TERM={t['term']} and "
+               "LANG=C.UTF-8. The harness answers the terminal questions a program asks as xterm 379 does ("
+               + ", ".join(f"{q} `{a}`" for q, a in t["answers"]) + "), so that a start-up that waits for the "
+               "answers is timed fairly; pay, which then takes the terminal for one that repeats characters "
+               "well, may use the repeat sequence here. Its bytes without the repeat are the renderer's own, "
+               "measured in the process (below).")
+    for name in f.cols + (["busy poll"] if f.runs.has("busy poll") else []):
+        errors = [r[name]["error"] for r in d["rounds"] if "error" in r.get(name, {})]
+        if errors:
+            out.append(f"**{name} failed in {len(errors)} of {len(d['rounds'])} runs** (left out of those runs' "
+                       f"figures): {errors[0]}.")
+    return out
+
+
+# ---- Goals ------------------------------------------------------------------------------------------
+
+def goals_cpu(f, goal):
+    """CPU per key against whiptail's, and the renderer's time per typed digit."""
+    runs = f.runs
+    for key, label in (("paste_cpu", "a paste of 4,000 keys"), ("single_cpu", "500 keys typed one by one")):
+        ratio = med(runs.ratios("pay", f.cheapest, M[key])) if f.cheapest else None
+        goal(f"CPU per key, {label}: below whiptail's", cell(runs.vals("pay", M[key]), 1, " us"),
+             f"whiptail {cell(runs.vals(f.cheapest, M[key]), 1, ' us')}" if f.cheapest else "whiptail not measured",
+             ratio_verdict(ratio, strict=True, whose="whiptail's"))
+    digit = f.gb.get("BM_RENDER_TYPED_DIGIT_DIFF")
+    digit_us = med([ns(b) / 9 / 1000 for b in digit]) if digit else None
+    goal("Rendering one typed digit: at most 2 us", fmt_ns([ns(b) for b in digit], 9) if digit else "-", "2 us",
+         verdict(digit_us, 2.0, " us", d=2))
+
+
+def goals_idle(f, goal):
+    """Wakeups and system calls while the program waits."""
+    wakes = {k: f.runs.vals("pay", idle(k, "wakeups_per_s")) for k, _ in IDLE_AT}
+    calls = {k: f.runs.vals("pay", idle(k, "syscalls_per_s")) for k, _ in IDLE_AT}
+
+    def judged(k, limit):
+        return "; ".join(f"{what} {verdict(med(v), limit, '/s')}" for what, v in (("wakeups", wakes[k]),
+                                                                                 ("calls", calls[k]))
+                         if med(v) is not None) or "not judged"
+
+    for k, label in IDLE_AT[2:]:
+        goal(f"Idle at {label}: 0 wakeups and 0 system calls per second",
+             f"{cell(wakes[k])} wakeups/s, {cell(calls[k])} calls/s", "0, 0", judged(k, 0.0))
+    tol = 1.0 / f.data["idle_s"]
+    for k, label in IDLE_AT[:2]:
+        goal(f"Idle at {label}: no more than its own 100 ms steps (10 per second)",
+             f"{cell(wakes[k])} wakeups/s, {cell(calls[k])} calls/s",
+             f"10, 10 (+{tol:g}: a step at the window's edge)", judged(k, 10.0 + tol))
+
+
+def goal_pages(f, goal):
+    """Every page of the ten-pass session without the repeat, against ncurses' bytes for it."""
+    text = "With no REP, every screen costs at most ncurses' bytes for the same screen"
+    sc = f.sc
+    if not sc:
+        goal(text, "-", "-", "not judged")
+        return
+    over = [i for i, (a, c) in enumerate(zip(sc["off"], sc["ncurses"])) if c is not None and a > c]
+    if over:
+        worst = max(over, key=lambda i: sc["off"][i] - sc["ncurses"][i])
+        judged = (f"**missed**: most over by {sc['off'][worst] - sc['ncurses'][worst]} bytes "
+                  f"({sc['labels'][worst] or 'typing'})")
+    else:
+        judged = "met" if None not in sc["ncurses"] else "not judged"
+    goal(text, f"{len(over)} of {len(sc['off'])} pages over ncurses'; {sum(sc['off']):,} bytes in all",
+         f"ncurses, the same pages: {sum(c for c in sc['ncurses'] if c is not None):,} bytes in all", judged)
+
+
+def goals_bytes(f, goal):
+    """The resize that changes nothing, the storm, and the bytes of the first screens and digits
+    against ncurses' for the same."""
+    runs = f.runs
+    resize = runs.vals("pay", "resize_bytes")
+    goal("A resize that leaves the size as it was sends nothing", cell(resize, 0, " bytes"), "0 bytes",
+         verdict(med(resize), 0, " bytes", d=0))
+    goal_pages(f, goal)
+    redraws = runs.vals("pay", M["storm_redraws"])
+    wrong = not all(v for v in runs.vals("pay", "storm", "right") if v is not None)
+    goal("A storm of 100 size changes costs at most a tenth of 100 full redraws",
+         f"{cell(runs.vals('pay', 'storm', 'storm_bytes'), 0, ' bytes')}: {cell(redraws, 1)} full redraws",
+         f"10 full redraws ({cell(runs.vals('pay', 'storm', 'redraw_bytes'), 0, ' bytes')} each)",
+         verdict(med(redraws), 10.0, " redraws") + ("; **the screen was wrong after it**" if wrong else ""))
+    for key, label in (("splash_bytes", "Bytes of the splash"), ("title_bytes", "Bytes of the title"),
+                       ("question_bytes", "Bytes of the first question"),
+                       (M["digit_most"], "Bytes, most for one of nine typed digits"),
+                       (M["digit_total"], "Bytes, all nine typed digits")):
+        goal(f"{label}: at most ncurses' for the same", cell(runs.vals("pay", key), 0),
+             f"ncurses {cell(runs.vals('ncurses', key), 0)}" if f.curses else "ncurses not measured",
+             ratio_verdict(med(runs.ratios("pay", "ncurses", key)), whose="ncurses'") if f.curses else "not judged")
+
+
+def goals_ncurses(f, goal):
+    """Key-to-echo latency and peak memory against ncurses'."""
+    runs = f.runs
+    for key, label in (("lat_median", "median"), ("lat_p99", "99th percentile")):
+        goal(f"Key to echo over 500 keys, {label}: no worse than ncurses'", cell(runs.vals("pay", M[key]), 3, " ms"),
+             f"ncurses {cell(runs.vals('ncurses', M[key]), 3, ' ms')}" if f.curses else "ncurses not measured",
+             ratio_verdict(med(runs.ratios("pay", "ncurses", M[key])), whose="ncurses'") if f.curses
+             else "not judged")
+    text = f"Peak memory over a {f.passes}-pass session: at most ncurses' + 10 %"
+    if not f.curses:
+        goal(text, cell(runs.vals("pay", "hwm_kb"), 0, " KB"), "ncurses not measured", "not judged")
+        return
+    limit = [None if a is None else 1.1 * a for a in runs.vals("ncurses", "hwm_kb")]
+    over = [None if p is None or l is None else p - l for p, l in zip(runs.vals("pay", "hwm_kb"), limit)]
+    goal(text, cell(runs.vals("pay", "hwm_kb"), 0, " KB"),
+         f"ncurses {cell(runs.vals('ncurses', 'hwm_kb'), 0, ' KB')} + 10 % = {cell(limit, 0, ' KB')}",
+         verdict(med(over), 0, " KB", d=0)
+         + f" ({cell(runs.ratios('pay', 'ncurses', 'hwm_kb'), 3, 'x')} ncurses', within each run)")
+
+
+def goals_start(f, goal):
+    """Start-up less the floor, and the number conversion against the C++ library's."""
+    own = f.less_floor("pay", 1)
+    goal("Start-up, the whole first frame less the harness floor: at most 5 ms", cell(own, 2, " ms"), "5 ms",
+         verdict(med(own), 5.0, " ms", d=2))
+    conv = f.conversion()
+    goal("REAL_TO_STR within 3x of std::to_chars", cell(conv, 2, "x"), "3x", verdict(med(conv), 3.0, "x", d=2))
+
+
+def goals(f, w):
+    rows = []
+
+    def goal(text, figure, against, judged):
+        rows.append((text, figure, against, judged))
+
+    for part in (goals_cpu, goals_idle, goals_bytes, goals_ncurses, goals_start):
+        part(f, goal)
+    w("## Goals")
+    w("")
+    w("Each goal beside the figure it is judged on. Nothing here fails a build: these are figures to read.")
+    w("")
+    w(table(["goal", "pay", "against", "verdict"], rows))
+    w("")
+
+
+# ---- Idle -------------------------------------------------------------------------------------------
+
+def calls_seen(runs, prog, kind):
+    calls = pick(runs.rounds[-1].get(prog), "idle", kind, "calls")
+    if calls is None:
+        return "-"
+    return ", ".join(f"{k} {v}" for k, v in sorted(calls.items(), key=lambda kv: -kv[1])) or "none"
+
+
+def idle_row(runs, prog, where, k):
+    return (prog, where, *[cell(runs.vals(prog, idle(k, key)), d) for key, d in
+                           (("wakeups_per_s", 1), ("syscalls_per_s", 1), ("cpu_us_per_s", 1), ("bytes", 0))],
+            calls_seen(runs, prog, k))
+
+
+def idle_section(f, w):
+    s = f.data["idle_s"]
+    w("## Idle")
+    w("")
+    w(f"While each program waits for a key: CPU from /proc/PID/task/*/schedstat (nanoseconds), wakeups as "
+      f"context switches (voluntary and not, /proc/PID/task/*/status), both over {s:g} s; then system calls "
+      f"over another {s:g} s under `strace -f -p` (after the first window, since attaching wakes the program; "
+      f"the call each thread sits in when strace attaches began before the window and is not counted). "
+      f"pay's splash and title wait in 100 ms steps of their own; everywhere else it waits for a key. "
+      f"ncurses, which draws pay's pages, waits for a key everywhere; it and the peers are measured at their field.")
+    w("")
+    rows = [idle_row(f.runs, "pay", label, k) for k, label in IDLE_AT]
+    for n in f.cols[1:] + (["busy poll"] if f.runs.has("busy poll") else []):
+        where = {"ncurses": "the first question's field", "busy poll": "its line (bench/busy_poll.cpp)"}
+        rows.append(idle_row(f.runs, n, where.get(n, "its input box"), "prompt"))
+    w(table(["program", "waiting at", "wakeups/s", "system calls/s", "CPU (us/s)", "bytes sent",
+             "calls seen (last run)"], rows))
+    w("")
+
+
+# ---- Keys -------------------------------------------------------------------------------------------
+
+def keys_section(f, w):
+    runs, cols = f.runs, f.cols
+    w("## Keys")
+    w("")
+    w("At the first question (the peers' field alike): a paste of 4,000 keys written at once, "
+      "`1234` and then 1,998 pairs of a digit and BackSpace, so that a lost digit lets its BackSpace eat the 4 and "
+      "a lost BackSpace leaves its digit; afterwards the final screen, read back through libvterm "
+      "(bench/screen_text.c), must show the field as `1234`; the paste's CPU is taken from "
+      "/proc/PID/task/*/schedstat before and after, and its keys per second count up to the later of the last "
+      "key read and the last byte sent. Then 500 keys typed one by one (250 more pairs), to every program in "
+      "turn, key by key, so that the machine's hiccups meet them alike: each key after the echo of the one "
+      "before (up to 2 ms of quiet) and a 2 ms pause; its CPU counted from just before the key to the end of "
+      "that pause, its latency from the key to the first byte of its echo. "
+      "ncurses gets the same keys in the same session and draws, for each, the page pay showed after it.")
+    w("")
+    rows = [
+        ("paste: CPU per key (us)", *[cell(runs.vals(n, M["paste_cpu"]), 2) for n in cols]),
+        ("paste: keys per second", *[cell(runs.vals(n, M["paste_rate"]), 0) for n in cols]),
+        ("paste: field as expected afterwards", *[runs.count(n, "paste", "kept") for n in cols]),
+        ("500 single keys: CPU per key (us)", *[cell(runs.vals(n, M["single_cpu"]), 2) for n in cols]),
+        ("500 single keys: key to echo, median (ms)", *[cell(runs.vals(n, M["lat_median"]), 3) for n in cols]),
+        ("500 single keys: key to echo, 99th percentile (ms)", *[cell(runs.vals(n, M["lat_p99"]), 3) for n in cols]),
+        ("500 single keys: key to echo, slowest (ms)",
+         *[cell(runs.vals(n, "singles", "latency_ms", max), 3) for n in cols]),
+        ("500 single keys: bytes per key, mean", *[cell(runs.vals(n, M["single_bytes"]), 1) for n in cols]),
+        ("500 single keys: keys with no echo within 1 s", *[cell(runs.vals(n, "singles", "silent"), 0) for n in cols]),
+        ("500 single keys: field as expected afterwards", *[runs.count(n, "singles", "kept") for n in cols]),
+    ]
+    w(table(["figure", *cols], rows))
+    w("")
+    key_ratios(f, w)
+
+
+def key_ratios(f, w):
+    refs = ([f.cheapest] if f.cheapest else []) + (["ncurses"] if f.curses else [])
+    if not refs:
+        return
+    rows = []
+    for ref in refs:
+        for key, label in (("paste_cpu", "paste, CPU per key"), ("single_cpu", "single keys, CPU per key"),
+                           ("lat_median", "key to echo, median"), ("lat_p99", "key to echo, 99th percentile")):
+            rows.append((f"pay / {ref}", label, cell(f.runs.ratios("pay", ref, M[key]), 2, "x")))
+    w("Ratios within each run:")
+    w("")
+    w(table(["ratio", "figure", "median (min–max)"], rows))
+    w("")
+
+
+# ---- Screens ----------------------------------------------------------------------------------------
+
+def bytes_section(f, w):
+    runs = f.runs
+    w("## Screens and bytes")
+    w("")
+    w("Bytes sent for each screen, up to 0.3 s without output after it began, and for each of nine digits typed "
+      "one by one into the empty field (up to 50 ms of quiet after each). Then the size of the terminal set "
+      "again as it was (TIOCSWINSZ with the same size) and a SIGWINCH sent: the bytes in the half second after, "
+      "at the field. ncurses draws the same screens: pay's pages.")
+    w("")
+    show = [n for n in ("pay", "ncurses") if runs.has(n)]
+    rows = [(label, *[cell(runs.vals(n, key), 0) for n in show])
+            for key, label in (("splash_bytes", "first screen, the splash"),
+                               ("title_bytes", "second screen, the title"),
+                               ("question_bytes", "third screen, the first question"),
+                               (M["digit_most"], "one typed digit, most of nine"),
+                               (M["digit_total"], "nine typed digits, all together"),
+                               ("resize_bytes", "the same size set again, and SIGWINCH"))]
+    w(table(["bytes", *show], rows))
+    w("")
+    last = runs.rounds[-1]
+    w("Bytes of each typed digit, last run: "
+      + "; ".join(f"{n} {pick(last.get(n), 'digit_bytes')}" for n in show) + ".")
+    if f.peers:
+        w("The peers' input box: " + "; ".join(
+            f"{n} {cell(runs.vals(n, 'screen_bytes'), 0)} bytes, {cell(runs.vals(n, 'resize_bytes'), 0)} bytes "
+            f"after the same size and SIGWINCH" for n in f.peers) + ".")
+    w("")
+
+
+def page_rows(sc):
+    """A row for each screen of the ten-pass session (all typing in a field as one), and the whole."""
+    rows, seen = [], {}
+    for i, label in enumerate(sc["labels"]):
+        seen.setdefault(label, []).append(i)
+    for label, at in seen.items():
+        def fig(key):
+            vals = [sc[key][i] for i in at]
+            if None in vals:
+                return "-"
+            if label == "":
+                return f"most {max(vals)}, {sum(vals):,} in all"
+            return f"{vals[0]:,}" if len(vals) == 1 else f"{vals[0]:,} ({sum(vals):,} in all)"
+        over = [i for i in at if sc["ncurses"][i] is not None and sc["off"][i] > sc["ncurses"][i]]
+        rows.append((label or "typing in a field (a digit, the sign, BackSpace), a key", len(at), fig("off"),
+                     fig("on"), fig("ncurses"),
+                     "yes" if not over else f"**no**: {len(over)} of {len(at)}, most "
+                     f"+{max(sc['off'][i] - sc['ncurses'][i] for i in over)}"))
+    total = [sum(sc[k]) if None not in sc[k] else None for k in ("off", "on", "ncurses")]
+    rows.append(("the whole session", len(sc["off"]), *[f"{t:,}" if t is not None else "-" for t in total],
+                 "yes" if total[2] is not None and total[0] <= total[2] else "no"))
+    return rows
+
+
+def pages_section(f, w):
+    sc = f.sc
+    if not sc:
+        return
+    start = [None if a is None else a - sc["on"][0] for a in f.runs.vals("pay", "splash_bytes")]
+    w(f"## Screens of a {f.passes}-pass session")
+    w("")
+    w(f"Every page of a session of {f.passes} passes: the splash, the title, the three questions with "
+      "their answers typed (the first pass with a field's error message: `7`, BackSpace, `-1` and Enter, a key, "
+      "then the field put right), the space-bar pause, the report and the continue prompt, and at the end No "
+      f"and the closing's two pages; {len(sc['off'])} pages (the keys of tools/session.h). pay's figures are the "
+      "renderer's own: what term_output::RENDER sends for each page from the one before (bench/pay_pages.cpp, "
+      "the program on the scripted console), for an xterm-256color (16 colours, back-colour erase, "
+      "erase-characters, line insert and delete), without the repeat sequence (as for every terminal the "
+      "program does not know to repeat well: mosh, tmux, GNU screen, VTE, PuTTY...) and with it (as for one "
+      "that does). ncurses' figures are what curses_pages sent for the same page in its pseudo-terminal (the "
+      "median of the runs). Its splash holds what initscr sends once (the alternate screen, the keypad, the "
+      "scroll region); pay's splash here holds none of what pay sends once at start (its keypad, Meta-key and "
+      "mouse modes" + (f": {cell(start, 0)} bytes in its terminal session, its first screen there less the "
+                        "renderer's" if good(start) else "") + ").")
+    w("")
+    w(table(["page", "times", "pay, no repeat", "pay, repeat", "ncurses", "no repeat at most ncurses"], page_rows(sc)))
+    w("")
+    w("A screen that comes more than once shows the bytes of its first time and of all its times together; "
+      "the last column compares every time on its own.")
+    w("")
+
+
+# ---- Size changes -----------------------------------------------------------------------------------
+
+def storm_section(f, w):
+    runs = f.runs
+    w("## Size changes")
+    w("")
+    w("At the first question (the peers' input box): the terminal's size set to 81x26 and back to 80x25, one "
+      "change at a time, each followed by 0.3 s of quiet (the second is a whole redraw at the size the storm "
+      "ends on); then a storm of 100 size changes, 81x26 and 80x25 in turn 1 ms apart, ending on 80x25, as a "
+      "window being dragged (the kernel sends each SIGWINCH): its bytes and CPU (schedstat) up to 0.3 s of quiet "
+      "after it, the time from its last change to its last byte, and whether the screen then shows the question "
+      "(read back through libvterm).")
+    w("")
+    cols = [n for n in f.cols if any(pick(r.get(n), "storm") for r in runs.rounds)]
+
+    def row(label, *path, d=0):
+        return (label, *[cell(runs.vals(n, *path), d) for n in cols])
+
+    rows = [row("one change, to 81x26: bytes", "storm", "one_bytes"),
+            row("one change back, to 80x25 (a full redraw): bytes", "storm", "redraw_bytes"),
+            row("storm of 100: bytes", "storm", "storm_bytes"),
+            row("storm of 100: in full redraws", M["storm_redraws"], d=1),
+            row("storm of 100: CPU (ms)", "storm", "storm_cpu_ms", d=2),
+            row("storm of 100: last byte after the last change (ms)", "storm", "settle_ms", d=1),
+            ("storm of 100: the screen right afterwards", *[runs.count(n, "storm", "right") for n in cols])]
+    w(table(["figure", *cols], rows))
+    w("")
+    still = [n for n in cols if med(runs.vals(n, "storm", "redraw_bytes")) == 0]
+    if still:
+        w(", ".join(still) + " sent nothing after the first change, neither for the change back nor for the storm: "
+          "the screen stays as drawn for 81x26.")
+        w("")
+
+
+# ---- Memory and start-up ----------------------------------------------------------------------------
+
+def memory_section(f, w):
+    runs, n_passes = f.runs, f.data["passes"]
+    w("## Memory")
+    w("")
+    w("Peak resident memory (VmHWM of /proc/PID/status). pay's session is the whole of the above: the splash, the "
+      f"title, the typing at the first question, then {f.passes} passes of the three questions, the pause, the "
+      "report and the continue prompt (the peak is read at the last continue prompt; the stack of saved windows "
+      "is full after the eighth report). ncurses goes through the same session, drawing pay's pages; the peers "
+      "show their input box and take the keys: their figures are those of much less work.")
+    w("")
+    reached = (f"{sum(1 for v in runs.vals('pay', 'passes') if v == n_passes)} of {len(runs.rounds)} runs reached "
+               "the last continue prompt" if all(runs.vals("pay", "passes_checked"))
+               else "the screens were not read back")
+    rows = [("pay, after one pass", cell(runs.vals("pay", "hwm_one_pass_kb"), 0), ""),
+            (f"pay, after {f.passes} passes", cell(runs.vals("pay", "hwm_kb"), 0), reached)]
+    for n in f.cols[1:]:
+        rows.append((n, cell(runs.vals(n, "hwm_kb"), 0), "the same session, pay's pages drawn" if n == "ncurses"
+                     else "its input box and the keys"))
+    if f.curses:
+        rows.append(("pay / ncurses, within each run", cell(runs.ratios("pay", "ncurses", "hwm_kb"), 2, "x"),
+                     "goal: at most 1.10x"))
+    w(table(["peak memory (KB)", "figure", ""], rows))
+    w("")
+
+
+def startup_section(f, w):
+    up = f.up
+    w("## Start-up")
+    w("")
+    w(f"{len(good(up['pay'][0]))} launches of each program, taken in turn. The first frame ends when no byte has "
+      f"come for 100 ms; its time is that of its last byte. The floor is what the harness itself takes, from its "
+      f"fork through the exec to the first byte of a program that writes at once (bench/busy_poll.cpp, linked "
+      f"statically); a program's own start-up is its time less the floor's in the same turn (below zero: within "
+      f"the noise), and the goal is judged on that.")
+    w("")
+    cols = [c for c in ("pay", "ncurses", "floor") if c in up]
+    rows = [("launch to first byte (ms)", *[cell(up[c][0], 2) for c in cols]),
+            ("launch to the whole first frame (ms)", *[cell(up[c][1], 2) for c in cols]),
+            ("first byte, less the floor (ms)", *[cell(f.less_floor(c, 0), 2) if c != "floor" else "" for c in cols]),
+            ("whole first frame, less the floor (ms)",
+             *[cell(f.less_floor(c, 1), 2) if c != "floor" else "" for c in cols])]
+    w(table(["figure", *cols], rows))
+    w("")
+
+
+# ---- The library ------------------------------------------------------------------------------------
+
+def library_section(f, w):
+    t = f.bench
+    w("## Library")
+    w("")
+    w("Google Benchmark programs `build/*_bench` (" + ", ".join(f.data["google"]["programs"]) + "); CPU time per "
+      "operation over five repetitions, interleaved at random.")
+    w("")
+    rows = [("REAL_TO_STR(x, 2), money values", t("BM_REAL_TO_STR_2")),
+            ("std::to_chars(x, fixed, 2)", t("BM_TO_CHARS_FIXED_2")),
+            ("std::to_chars(x, fixed, 2) into a std::string", t("BM_TO_CHARS_FIXED_2_STRING")),
+            ("REAL_TO_STR / to_chars, within each repetition", cell(f.conversion(), 2, "x")),
+            ("FIXED_TEXT(x, 2, 12), a report figure", t("BM_FIXED_TEXT_2_W12"))]
+    adapters = (("VGA", 0), ("CGA", 1), ("MONO", 2))
+    for label, name in (("MKWIN, report window, saving what it covers", "BM_MKWIN_SAVING"),
+                        ("MKWIN, report window on a full stack", "BM_MKWIN_FULL_STACK"),
+                        ("PARTSAVE + PARTRESTORE, whole screen", "BM_PARTSAVE_PARTRESTORE_FULL_SCREEN")):
+        rows += [(f"{label}, {a}", t(f"{name}/{i}")) for a, i in adapters]
+    for a, i in adapters[:2]:
+        rows.append((f"FASTWRITE, 80 characters, {a}" + (" (retrace wait per access)" if a == "CGA" else ""),
+                     t(f"BM_FASTWRITE_80/{i}")))
+    rows.append(("RENDER, one typed digit, diff", t("BM_RENDER_TYPED_DIGIT_DIFF", 9)))
+    rows.append(("RENDER, one typed digit, full repaint", t("BM_RENDER_TYPED_DIGIT_FULL_REPAINT", 9)))
+    w(table(["benchmark", "time"], rows))
+    w("")
+
+
+def naive_section(f, w):
+    runs = f.runs
+    w("## The naive forms")
+    w("")
+    w("What the program's ways save, each beside the plain way of doing the same job.")
+    w("")
+
+    def counter(name, key):
+        return cell([b.get(key) for b in f.gb.get(name, [])], 1)
+
+    diff, full = "BM_RENDER_TYPED_DIGIT_DIFF", "BM_RENDER_TYPED_DIGIT_FULL_REPAINT"
+    rows = [("idle CPU at a prompt (us per second)", cell(runs.vals("pay", idle("prompt", "cpu_us_per_s"))),
+             "a plain busy poll, bench/busy_poll.cpp, same sessions",
+             cell(runs.vals("busy poll", idle("prompt", "cpu_us_per_s")), 0)),
+            ("bytes per typed digit, mean of nine (renderer)", counter(diff, "bytes_per_digit"),
+             "a full repaint on every update (RENDER from an unknown screen)", counter(full, "bytes_per_digit")),
+            ("bytes per typed digit, most of nine (renderer)", counter(diff, "most_bytes"),
+             "a full repaint on every update", counter(full, "most_bytes"))]
+    for label, i in (("title", 1), ("first question", 2)):
+        rows.append((f"bytes of the {label} screen (renderer)", counter(f"BM_RENDER_SCREEN/screen:{i}/full:0", "bytes"),
+                     "drawn from an unknown screen", counter(f"BM_RENDER_SCREEN/screen:{i}/full:1", "bytes")))
+    w(table(["figure", "pay", "naive form", "naive"], rows))
+    w("")
+    w("The renderer's figures come from build/render_bench: the program's own screens from a scripted run of the "
+      "harness's keys (tools/session.h), rendered for an xterm-256color with the program's renderer, "
+      "term_output::RENDER; the terminal figures above count what the program really sent. A full repaint costs "
+      "little on a screen change (one erase clears the old screen), but every update pays it again.")
+    w("")
+
+
+SECTIONS = (head, goals, idle_section, keys_section, bytes_section, pages_section, storm_section, memory_section,
+            startup_section, library_section, naive_section)
+
+
+def report(data):
+    """The report's text from the measurements DATA (as bench/report.py gathers them)."""
+    f, out = Facts(data), []
+    for section in SECTIONS:
+        section(f, out.append)
+    return "\n".join(out)
