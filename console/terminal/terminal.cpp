@@ -60,7 +60,7 @@ const char META_BACK[] = "\x1b[?1036;1039r";
 // own (level 1 leaves Ctrl with a letter as its control character, so
 // Ctrl-H, Ctrl-I and Ctrl-M still share bytes); on the way out it gets the
 // level xterm reported before, or its own initial one.
-const char KITTY_KEYS_ON[] = "\x1b[>1u";
+const char KITTY_KEYS_ON[] = "\x1b[>25u";
 const char KITTY_KEYS_BACK[] = "\x1b[<u";
 const char XTERM_KEYS_ON[] = "\x1b[>4;2m";
 const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";
