@@ -33,8 +33,8 @@ struct MODE {
 };
 
 const MODE MODES[] = {
-    {"Kitty", "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", "", "", "\x1b[>1u", "\x1b[<u",
-     "3\x1b[104;5u\x1b[57400u\x1b[57401u", "\x1b[99;5u"},
+    {"Kitty", "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", "", "", "\x1b[>25u", "\x1b[<u",
+     "\x1b[51;;51u\x1b[104;5u\x1b[57400;129;49u\x1b[57401;129;50u", "\x1b[99;5u"},
     // xterm at its own level 1, with BackSpace sending DEL: put back to 1.
     {"Xterm", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
      "\x1b[?4m\x1b[?67$p\x1b[c", "\x1b[>4;1m\x1b[?67;2$y\x1b[?64;1;2c", "\x1b[>4;2m", "\x1b[>4;1m",

@@ -76,7 +76,7 @@ struct KIND {
 };
 
 // The keyboard modes that tell keys apart, as the program sets them.
-const char KITTY_KEYS[] = "\x1b[>1u";
+const char KITTY_KEYS[] = "\x1b[>25u";
 const char KITTY_KEYS_BACK[] = "\x1b[<u";
 const char XTERM_KEYS[] = "\x1b[>4;2m";
 const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";   // xterm not asked what level it had: its initial one

@@ -199,6 +199,87 @@ void MODIFIED_CHARACTER(std::vector<EVENT>& OUT, int CODE, int M) {
     PLAIN(OUT, C);
 }
 
+// The character the US PC keyboard's key C types with Shift (C itself
+// where Shift changes nothing); CAPS: CapsLock is on, which turns letters
+// only.
+uint8_t SHIFTED_CHARACTER(uint8_t C, bool SHIFT, bool CAPS) {
+  if (C >= 'a' && C <= 'z') return SHIFT != CAPS ? uint8_t(C - 'a' + 'A') : C;
+  static const char PLAIN_KEYS[] = "1234567890-=[]\\;',./`";
+  static const char SHIFTED_KEYS[] = "!@#$%^&*()_+{}|:\"<>?~";
+  const char* AT = SHIFT && C != 0 ? std::strchr(PLAIN_KEYS, C) : nullptr;
+  return AT != nullptr ? uint8_t(SHIFTED_KEYS[AT - PLAIN_KEYS]) : C;
+}
+
+// The kitty protocol's text field, the third of CSI code;mods;text u: the
+// code points the key types, separated by ':'. Up to MAX of them are put in
+// TEXT; the count is returned (0 when the field is missing or empty).
+int KITTY_TEXT(const uint8_t* P, int N, uint32_t* TEXT, int MAX) {
+  int FIELD = 0, I = 0;
+  for (; I < N && FIELD < 2; ++I)
+    if (P[I] == ';') ++FIELD;
+  if (FIELD < 2) return 0;
+  int COUNT = 0;
+  uint32_t V = 0;
+  bool DIGITS = false;
+  for (; I <= N; ++I) {
+    if (I == N || P[I] == ':' || P[I] == ';') {
+      if (DIGITS && COUNT < MAX) TEXT[COUNT++] = V;
+      if (I == N || P[I] == ';') break;
+      V = 0;
+      DIGITS = false;
+    } else if (P[I] >= '0' && P[I] <= '9') {
+      if (V < 0x110000) V = V * 10 + uint32_t(P[I] - '0');
+      DIGITS = true;
+    }
+  }
+  return COUNT;
+}
+
+// A character of a key's text: printable ASCII, or a code point with a
+// code page 437 glyph (others are dropped, as typed ones are), with the
+// scan code SCAN.
+void TEXT_CHARACTER(std::vector<EVENT>& OUT, uint32_t U, uint8_t SCAN) {
+  if (U >= 32 && U < 127) {
+    PUSH_KEY(OUT, uint8_t(U), SCAN);
+    return;
+  }
+  const int C = U >= 128 ? term_glyphs::CP437_OF(U) : 0;
+  if (C >= 128) PUSH_KEY(OUT, uint8_t(C), SCAN);
+}
+
+// The kitty protocol's numbers for keys that type no character (the
+// keypad's among them, modifier and lock keys, F13 and up ...).
+constexpr int KITTY_FUNCTIONAL_FIRST = 57344, KITTY_FUNCTIONAL_LAST = 63743;
+
+// A key in the kitty protocol's form, CSI code;mods;text u, with the
+// modifier parameter M and the parameter bytes P (N of them). Where every
+// key comes so, the text it types tells the character: with Shift, with
+// CapsLock and by the keyboard's layout. The scan code is that of the key
+// (CODE, the character the key types alone) on the PC's keyboard, none
+// for a key the US layout has no place for. With Ctrl or Alt, and for the
+// keys that type no text, the key and its modifiers tell it all.
+void KITTY_KEY(std::vector<EVENT>& OUT, const uint8_t* P, int N, int CODE, int M) {
+  const int BITS = M >= 2 ? M - 1 : 0;
+  const bool PLAIN_KEY = !(BITS & (2 | 4 | 8)) && CODE >= 32 && CODE != 127 &&
+                         !(CODE >= KITTY_FUNCTIONAL_FIRST && CODE <= KITTY_FUNCTIONAL_LAST);
+  if (!PLAIN_KEY) {
+    MODIFIED_CHARACTER(OUT, CODE, M);
+    return;
+  }
+  const uint8_t SCAN = CODE < 127 ? pc::SCAN_OF_CHARACTER(uint8_t(CODE)) : 0;
+  uint32_t TEXT[16];
+  const int COUNT = KITTY_TEXT(P, N, TEXT, 16);
+  if (COUNT == 0) {   // no text told: the US layout's, with Shift and CapsLock
+    TEXT_CHARACTER(OUT, CODE < 127 ? SHIFTED_CHARACTER(uint8_t(CODE), BITS & 1, BITS & 64) : uint32_t(CODE), SCAN);
+    return;
+  }
+  // More than one character (a dead key's with the next): the first is
+  // the key's, the rest as they would be typed.
+  TEXT_CHARACTER(OUT, TEXT[0], SCAN);
+  for (int I = 1; I < COUNT; ++I)
+    TEXT_CHARACTER(OUT, TEXT[I], TEXT[I] < 127 ? pc::SCAN_OF_CHARACTER(uint8_t(TEXT[I])) : 0);
+}
+
 // Whether modifiers M (an xterm modifier parameter) with character CODE
 // make Ctrl-C: Ctrl, with or without Shift, and no Alt.
 bool IS_CTRL_C(int CODE, int M) {
@@ -344,7 +425,7 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
     case 'b': PUSH_NAMED(OUT, DOWN, ALT ? 3 : 1); return;
     case 'c': PUSH_NAMED(OUT, RIGHT, ALT ? 3 : 1); return;
     case 'd': PUSH_NAMED(OUT, LEFT, ALT ? 3 : 1); return;
-    case 'u': MODIFIED_CHARACTER(OUT, PARAM[0], M); return;    // CSI code;mod u
+    case 'u': KITTY_KEY(OUT, P, N, PARAM[0], M); return;       // CSI code;mods;text u
     case 'M':                                                    // rxvt's mouse report
       if (COUNT == 3 && !ALT) MOUSE_REPORT(D, OUT, PARAM[0] - 32, PARAM[1], PARAM[2], true, true);
       return;

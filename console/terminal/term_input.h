@@ -34,8 +34,9 @@
 // front end.
 //
 // The keyboard modes that tell apart keys sharing bytes in the plain forms
-// are read too: the kitty keyboard protocol's CSI code;mods u (its keypad
-// keys by their own numbers, release events giving nothing) and xterm's
+// are read too: the kitty keyboard protocol's CSI code;mods;text u (its
+// keypad keys by their own numbers, the character from the text where it
+// comes, modifier keys alone and release events giving nothing) and xterm's
 // modifyOtherKeys CSI 27;mods;code ~, each given as the PC's BIOS codes
 // with Shift, Ctrl and Alt (Ctrl-Enter, Ctrl-Tab, Ctrl-BackSpace, Ctrl-H
 // ...); so are rxvt's Alt forms (Esc, then the key's own sequence) and the

@@ -54,13 +54,15 @@ const char META_ON[] = "\x1b[?1036;1039h";
 const char META_BACK[] = "\x1b[?1036;1039r";
 // The keyboard modes that tell apart keys sharing bytes in the plain forms
 // (Ctrl-H and BackSpace, Ctrl-I and Tab, Ctrl-M and Enter, Ctrl-Enter ...).
-// The kitty protocol's "disambiguate" level is pushed on the terminal's
-// stack of flags and popped on the way out. xterm's modifyOtherKeys is set
+// The kitty protocol's flags are pushed on the terminal's stack of flags
+// and popped on the way out: keys told apart (1), every key reported as an
+// escape code (8), with the text it types (16); without 8 the keys that
+// type text come as text, the keypad's as the main keyboard's. xterm's modifyOtherKeys is set
 // to 2, the level at which every modified key comes as a sequence of its
 // own (level 1 leaves Ctrl with a letter as its control character, so
 // Ctrl-H, Ctrl-I and Ctrl-M still share bytes); on the way out it gets the
 // level xterm reported before, or its own initial one.
-const char KITTY_KEYS_ON[] = "\x1b[>1u";
+const char KITTY_KEYS_ON[] = "\x1b[>25u";
 const char KITTY_KEYS_BACK[] = "\x1b[<u";
 const char XTERM_KEYS_ON[] = "\x1b[>4;2m";
 const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";
