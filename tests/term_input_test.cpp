@@ -1,6 +1,6 @@
 // The terminal input decoder on real sequences of xterm, tmux/screen, rxvt
 // and the Linux console.
-#include "console/terminal/term_input.h"
+#include "console/sequences/term_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The display output: pages rendered into bytes, read back through libvterm,
 // an independent terminal emulator, so that what a terminal shows is
 // compared with the page cell by cell.
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_output.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "tests/vterm_screen.h"
 
 namespace {

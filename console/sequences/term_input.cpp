@@ -1,11 +1,11 @@
-#include "console/terminal/term_input.h"
+#include "console/sequences/term_input.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/pc.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace term_input {
 

@@ -1,10 +1,10 @@
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_output.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace term_output {
 

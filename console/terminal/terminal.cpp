@@ -24,8 +24,8 @@
 #include <term.h>
 
 #include "console/pc.h"
-#include "console/terminal/term_input.h"
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_input.h"
+#include "console/sequences/term_output.h"
 #include "console/terminal/term_signals.h"
 
 namespace terminal {

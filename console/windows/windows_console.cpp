@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/pc.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "console/windows/windows_cells.h"
 #include "console/windows/windows_keys.h"
 
