@@ -647,8 +647,8 @@ TEST(TermOutput, TooSmallIsOneLine) {
   C.WIDTH = 60;
   C.HEIGHT = 20;
   SHOWN S;
-  const std::string OUT = term_output::TOO_SMALL(C, S);
-  EXPECT_NE(OUT.find("at least 80 x 25"), std::string::npos);
+  const std::string OUT = term_output::TOO_SMALL(C, S, "ask_number");
+  EXPECT_NE(OUT.find("ask_number needs at least 80 x 25"), std::string::npos);
   EXPECT_EQ(OUT.find('\n'), std::string::npos);
   EXPECT_FALSE(S.VALID);
 }

@@ -730,11 +730,11 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
   return OUT;
 }
 
-std::string TOO_SMALL(const CAPS& C, SHOWN& S) {
+std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME) {
   // The longest of these that fits whole, so that no size shows cut.
   const std::string NEED = "80 x 25", HAVE = std::to_string(C.WIDTH) + " x " + std::to_string(C.HEIGHT);
-  const std::string FORMS[] = {"pay needs a terminal of at least " + NEED + "; this one is " + HAVE + ".",
-                               "pay needs at least " + NEED + "; this one is " + HAVE + ".",
+  const std::string FORMS[] = {NAME + " needs a terminal of at least " + NEED + "; this one is " + HAVE + ".",
+                               NAME + " needs at least " + NEED + "; this one is " + HAVE + ".",
                                "At least " + NEED + " needed, not " + HAVE + ".",
                                "At least " + NEED + " needed.",
                                "Needs " + NEED + ".",

@@ -52,8 +52,9 @@ void FORGET(SHOWN& S);
 std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
                    SHOWN& S);
 
-// In place of the page on a terminal too small for it: one line saying so.
-std::string TOO_SMALL(const CAPS& C, SHOWN& S);
+// In place of the page on a terminal too small for it: one line saying so,
+// naming the program NAME while there is room for it.
+std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME);
 
 // Default rendition, line drawing off, the cursor shown in the terminal's
 // own shape at COL, ROW (from 0). Used on every way out.

@@ -32,6 +32,13 @@ namespace terminal {
 
 namespace {
 
+// The running program's name as it was started (argv[0] without its
+// folder), so that each program built on the library speaks for itself in
+// its messages.
+const char* PROGRAM_NAME() {
+  return program_invocation_short_name[0] ? program_invocation_short_name : "program";
+}
+
 uint64_t NOW_MS();
 
 term_output::CAPS CAPS;
@@ -261,8 +268,8 @@ bool DESCRIPTIONS_ARE_FILES() {
   }
   for (const LOOKED_AT& C : CHECKS)
     if (!PLAIN(C.PATH, C.DIRECTORY)) {
-      std::fprintf(stderr, "pay: %s is neither a directory nor a regular file: no terminal description is read\n",
-                   C.PATH.c_str());
+      std::fprintf(stderr, "%s: %s is neither a directory nor a regular file: no terminal description is read\n",
+                   PROGRAM_NAME(), C.PATH.c_str());
       return false;
     }
   return true;
@@ -485,7 +492,7 @@ std::string CHANGES() {
   std::string OUT;
   OUT.swap(PENDING);
   if (DISPLAY_HIDDEN()) {
-    if (!TOO_SMALL_SHOWN) OUT += term_output::TOO_SMALL(CAPS, SHOWN);
+    if (!TOO_SMALL_SHOWN) OUT += term_output::TOO_SMALL(CAPS, SHOWN, PROGRAM_NAME());
     TOO_SMALL_SHOWN = true;
   } else if (pc::DISPLAY_CHANGED || !SHOWN.VALID) {
     CAPS.MONO = pc::VIDEO_MODE == 7;
@@ -803,19 +810,19 @@ void NO_TEXT(const char*, size_t) {}
 
 bool OPEN() {
   if (!isatty(0) || !isatty(1)) {
-    std::fprintf(stderr, "pay: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", PROGRAM_NAME());
     return false;
   }
   if (!READ_CAPS()) {
     const char* TERM = std::getenv("TERM");
-    std::fprintf(stderr, "pay: this terminal (TERM=%s) cannot place its cursor\n", TERM ? TERM : "");
+    std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot place its cursor\n", PROGRAM_NAME(), TERM ? TERM : "");
     return false;
   }
   term_input::RESET(DECODER, CAPS.UTF8);
   READ_KEYS();
   pc::ADAPTER_KIND = CAPS.COLOURS == 0 ? pc::ADAPTER::MONO : pc::ADAPTER::VGA;
   if (!term_signals::TAKE()) {
-    std::fprintf(stderr, "pay: cannot set up the terminal\n");
+    std::fprintf(stderr, "%s: cannot set up the terminal\n", PROGRAM_NAME());
     return false;
   }
   if (WORTH_ASKING()) ASK_TERMINAL();
