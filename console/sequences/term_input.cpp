@@ -738,37 +738,6 @@ uint32_t ESC_LIMIT_OF(const char* ESCDELAY) {
   return V > long(ESC_LIMIT_MAX_MS) ? ESC_LIMIT_MAX_MS : uint32_t(V);
 }
 
-ANSWERED WHO_ANSWERED(const ANSWERS& A) {
-  const char* NAME = A.NAME;
-  if (*NAME) {
-    // The name answer says who answered outright; each form as that
-    // terminal sends it.
-    if (std::strncmp(NAME, "XTerm(", 6) == 0) return ANSWERED::XTERM;
-    if (std::strncmp(NAME, "kitty(", 6) == 0) return ANSWERED::KITTY;
-    if (std::strncmp(NAME, "tmux ", 5) == 0) return ANSWERED::TMUX;
-    return ANSWERED::OTHER;
-  }
-  if (A.SECONDARY) {
-    const int* P = A.SECONDARY_PARAMS;
-    if (P[0] == 83) return ANSWERED::SCREEN;   // 'S'
-    if (P[0] == 84) return ANSWERED::TMUX;     // 'T', from tmux versions without the name answer
-    if (P[0] == 1 && P[1] == 10 && P[2] == 0) return ANSWERED::MOSH;
-    // VTE: its own kind, its version as 100 x minor + micro, and 1; the
-    // repeat came with 0.52.
-    if (P[0] == 65 && P[2] == 1 && P[1] >= 5200) return ANSWERED::VTE;
-    return ANSWERED::OTHER;
-  }
-  return A.PRIMARY ? ANSWERED::OTHER : ANSWERED::NOTHING;
-}
-
-void TERMINAL_KEYS(DECODER& D, const char* TERM) {
-  const std::string NAME = TERM ? TERM : "";
-  if (NAME == "st" || NAME.rfind("st-", 0) == 0) {
-    D.EXTRA.push_back({"\x1b[P", 0, 83});    // Delete
-    D.EXTRA.push_back({"\x1b[4h", 0, 82});   // Insert
-  }
-}
-
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
   for (size_t I = 0; I < N; ++I) TAKE(D, BYTES[I], NOW_MS, OUT);
 }

@@ -97,9 +97,6 @@ struct ANSWERS {
   uint8_t BACKARROW;
 };
 
-// The terminals and multiplexers their answers tell apart, as far as that
-// changes what the display may use.
-enum class ANSWERED : uint8_t { NOTHING, OTHER, XTERM, KITTY, VTE, TMUX, SCREEN, MOSH };
 
 struct DECODER {
   uint8_t HELD[MAX_SEQUENCE];   // bytes of a sequence not yet complete
@@ -135,13 +132,6 @@ void RESET(DECODER& D, bool UTF8);
 // whole number of milliseconds, in C notation); ESC_TIMEOUT_MS when it is
 // missing or no such number, at most ESC_LIMIT_MAX_MS.
 uint32_t ESC_LIMIT_OF(const char* ESCDELAY);
-
-// Which terminal the answers heard so far come from.
-ANSWERED WHO_ANSWERED(const ANSWERS& A);
-
-// Adds the key strings of the terminal named TERM that no description
-// lists: st's Delete and Insert outside application keypad mode.
-void TERMINAL_KEYS(DECODER& D, const char* TERM);
 
 // Takes N bytes that arrived at NOW_MS; appends the events they complete.
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT);
