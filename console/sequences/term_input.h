@@ -124,8 +124,10 @@ struct DECODER {
   std::vector<KEY_STRING> EXTRA;
 };
 
-// Empties the decoder (the answers heard too), with the default lone-Esc
-// limit and the plain keypad and BackSpace. UTF8: the terminal sends UTF-8.
+// Empties what the decoder holds and has heard (the answers too), with the
+// default lone-Esc limit and the plain keypad and BackSpace. UTF8: the
+// terminal sends UTF-8. The key strings in EXTRA are kept: they come from
+// the terminal's description, not from what it sent.
 void RESET(DECODER& D, bool UTF8);
 
 // The lone-Esc limit an ESCDELAY value names, read as ncurses reads it (a
