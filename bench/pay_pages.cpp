@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "console/script/script.h"
-#include "console/terminal/term_glyphs.h"
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_glyphs.h"
+#include "console/sequences/term_output.h"
 #include "tools/session.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // screens are the program's own, from a scripted run of the same keys the
 // terminal benchmark types (tools/session.h); the terminal is an
 // xterm-256color.
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_output.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,11 +12,17 @@ add_library(ttt5 STATIC ${TTT5_UI_SOURCES} console/pc.cpp console/console.cpp)
 target_include_directories(ttt5 PUBLIC ${CMAKE_SOURCE_DIR})
 pay_windows_options(ttt5)
 
-# The front end, with the code page 437 glyph table it shares with the
-# terminal's.
+# The sequence layer whole (decoder, renderer, glyphs), built here also as
+# the check that it needs no POSIX header; the front end uses its code page
+# 437 glyph table.
+file(GLOB TTT5_SEQUENCES_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/console/sequences/*.cpp)
+add_library(ttt5_sequences STATIC ${TTT5_SEQUENCES_SOURCES})
+target_link_libraries(ttt5_sequences PUBLIC ttt5)
+pay_windows_options(ttt5_sequences)
+
 file(GLOB TTT5_WINDOWS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/console/windows/*.cpp)
-add_library(ttt5_windows STATIC ${TTT5_WINDOWS_SOURCES} console/terminal/term_glyphs.cpp)
-target_link_libraries(ttt5_windows PUBLIC ttt5 winmm)
+add_library(ttt5_windows STATIC ${TTT5_WINDOWS_SOURCES})
+target_link_libraries(ttt5_windows PUBLIC ttt5 ttt5_sequences winmm)
 pay_windows_options(ttt5_windows)
 
 file(GLOB PAY_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp)

@@ -64,7 +64,7 @@ void PUT_ALL(const std::string& TEXT) {
   if (pc::CURSOR_ROW > BOTTOM_ROW0()) pc::CURSOR_ROW = uint8_t(BOTTOM_ROW0());
   for (unsigned char CH : TEXT) PUT(CH);
   pc::DISPLAY_CHANGED = true;
-  pc::FRONT_END.CONSOLE_WROTE(TEXT.data(), TEXT.size());
+  pc::CONSOLE_TEXT(TEXT.data(), TEXT.size());
 }
 
 // Ctrl-Break: the keyboard buffer is emptied, "^C" and a line end are shown,

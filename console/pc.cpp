@@ -353,6 +353,8 @@ void SPEAKER_OFF() {
   FRONT_END.TONE(0);
 }
 
+void CONSOLE_TEXT(const char* TEXT, size_t N) { FRONT_END.CONSOLE_WROTE(TEXT, N); }
+
 uint32_t MAXAVAIL() { return HEAP_FREE; }
 
 void* GETMEM(uint32_t SIZE) {

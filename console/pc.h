@@ -147,6 +147,12 @@ extern uint32_t HEAP_FREE;
 uint32_t MAXAVAIL();                 // the largest free block
 void* GETMEM(uint32_t SIZE);         // null when the memory is short
 
+// ---- Console text ----------------------------------------------------------------
+
+// Text the console services have just written to the display, handed to the
+// front end as text too (the scripted front end keeps it for tests).
+void CONSOLE_TEXT(const char* TEXT, size_t N);
+
 // ---- Power ---------------------------------------------------------------------
 
 // Resets the machine to its power-on state for the chosen adapter: blank

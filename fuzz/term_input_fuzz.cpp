@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/term_input.h"
+#include "console/sequences/term_input.h"
 
 namespace {
 

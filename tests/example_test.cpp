@@ -2,6 +2,7 @@
 // the window, the question, a refused answer, the answer shown, the end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "console/pc.h"
@@ -40,6 +41,19 @@ TEST(Example, AsksANumberAndShowsTheAnswer) {
   EXPECT_TRUE(SHOWS(*E, "range 0 to 20"));
   EXPECT_TRUE(SHOWS(*A, "That makes 7 cups."));
   EXPECT_FALSE(R.TONES.empty()) << "the refused answer beeps";
+}
+
+// Refused a terminal, the example says so in its own name: the library's
+// front end names the program it runs in.
+TEST(Example, NamesItselfWhenRefusedATerminal) {
+  FILE* P = popen(ASK_NUMBER_BINARY " </dev/null 2>&1", "r");
+  ASSERT_NE(P, nullptr);
+  std::string OUT;
+  char BUF[256];
+  for (size_t N; (N = fread(BUF, 1, sizeof BUF, P)) > 0;) OUT.append(BUF, N);
+  const int STATUS = pclose(P);
+  EXPECT_TRUE(WIFEXITED(STATUS) && WEXITSTATUS(STATUS) == 1) << STATUS;
+  EXPECT_EQ(OUT, "ask_number: standard input and output must be a terminal\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The terminal input decoder on real sequences of xterm, tmux/screen, rxvt
 // and the Linux console.
-#include "console/terminal/term_input.h"
+#include "console/sequences/term_input.h"
+#include "console/terminal/term_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -426,7 +427,7 @@ TEST(TermInput, SequenceCutAnywhereDecodesAsWhole) {
 // asked: never a key, kept whole when they come in pieces or among keys,
 // and the terminal told by them.
 TEST(TermInput, AnswersAreHeardNeverTyped) {
-  using term_input::ANSWERED;
+  using term_kinds::ANSWERED;
   struct ANSWER {
     const char* LABEL;
     std::string BYTES;
@@ -465,12 +466,12 @@ TEST(TermInput, AnswersAreHeardNeverTyped) {
       EXPECT_EQ(DECODE_PIECES(PIECES, true, &HEARD), "53/6 54/7") << C.LABEL << " in " << PIECES.size() << " pieces";
       EXPECT_TRUE(HEARD.PRIMARY) << C.LABEL;
       EXPECT_STREQ(HEARD.NAME, C.NAME) << C.LABEL;
-      EXPECT_EQ(term_input::WHO_ANSWERED(HEARD), C.WHO) << C.LABEL;
+      EXPECT_EQ(term_kinds::WHO_ANSWERED(HEARD), C.WHO) << C.LABEL;
     }
   }
   term_input::ANSWERS NONE{};
   EXPECT_EQ(DECODE_PIECES({{"56", 0}}, false, &NONE), "53/6 54/7");
-  EXPECT_EQ(term_input::WHO_ANSWERED(NONE), ANSWERED::NOTHING);
+  EXPECT_EQ(term_kinds::WHO_ANSWERED(NONE), ANSWERED::NOTHING);
 }
 
 // The keyboard modes' answers (the kitty protocol's flags, xterm's
@@ -602,7 +603,7 @@ TEST(TermInput, OlderMouseReportsAreMouseNeverKeys) {
 TEST(TermInput, StDeleteAndInsertOutsideApplicationKeypad) {
   term_input::DECODER D;
   term_input::RESET(D, true);
-  term_input::TERMINAL_KEYS(D, "st-256color");
+  term_kinds::TERMINAL_KEYS(D, "st-256color");
   std::vector<EVENT> OUT;
   const std::string S = "\x1b[P\x1b[4h\x1b[3~";
   term_input::FEED(D, reinterpret_cast<const uint8_t*>(S.data()), S.size(), 0, OUT);

@@ -1,7 +1,7 @@
 // The display output: pages rendered into bytes, read back through libvterm,
 // an independent terminal emulator, so that what a terminal shows is
 // compared with the page cell by cell.
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_output.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "tests/vterm_screen.h"
 
 namespace {
@@ -647,8 +647,8 @@ TEST(TermOutput, TooSmallIsOneLine) {
   C.WIDTH = 60;
   C.HEIGHT = 20;
   SHOWN S;
-  const std::string OUT = term_output::TOO_SMALL(C, S);
-  EXPECT_NE(OUT.find("at least 80 x 25"), std::string::npos);
+  const std::string OUT = term_output::TOO_SMALL(C, S, "ask_number");
+  EXPECT_NE(OUT.find("ask_number needs at least 80 x 25"), std::string::npos);
   EXPECT_EQ(OUT.find('\n'), std::string::npos);
   EXPECT_FALSE(S.VALID);
 }

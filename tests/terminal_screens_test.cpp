@@ -12,8 +12,8 @@
 #include "app/pay.h"
 #include "console/pc.h"
 #include "console/script/script.h"
-#include "console/terminal/term_glyphs.h"
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_glyphs.h"
+#include "console/sequences/term_output.h"
 #include "tests/pty_harness.h"
 
 namespace {

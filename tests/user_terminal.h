@@ -35,7 +35,7 @@
 #include "app/pay.h"
 #include "console/pc.h"
 #include "console/script/script.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "tests/key_script.h"
 #include "tests/pty_harness.h"
 #include "tests/vterm_screen.h"

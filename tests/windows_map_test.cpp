@@ -151,11 +151,11 @@ TEST(WindowsCells, CursorSizes) {
 
 // The longest form that fits, the last column left free.
 TEST(WindowsCells, TooSmallNoticeFitsTheWindow) {
-  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(79, 25), "pay needs a console window of at least 80 x 25; this one is 79 x 25.");
-  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(60, 25), "pay needs at least 80 x 25; this one is 60 x 25.");
-  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(40, 10), "At least 80 x 25 needed, not 40 x 10.");
+  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(79, 25, "pay"), "pay needs a console window of at least 80 x 25; this one is 79 x 25.");
+  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(60, 25, "pay"), "pay needs at least 80 x 25; this one is 60 x 25.");
+  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(40, 10, "pay"), "At least 80 x 25 needed, not 40 x 10.");
   for (int W = 1; W < 80; ++W) {
-    const std::string L = windows_cells::TOO_SMALL_LINE(W, 20);
+    const std::string L = windows_cells::TOO_SMALL_LINE(W, 20, "pay");
     EXPECT_FALSE(L.empty());
     EXPECT_LE(int(L.size()), W > 1 ? W - 1 : 1) << "width " << W;
   }

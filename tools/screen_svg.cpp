@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace screen_svg {
 

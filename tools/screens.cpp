@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/script/script.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "tools/screen_svg.h"
 #include "tools/session.h"
 

@@ -1,7 +1,7 @@
 // STRNTTT5: text formatting helpers.
 //
-// Pure string functions used by the field input and the pay report: centring a
-// text in a field, stripping a character from the ends of a text or from all of
+// Pure string functions used by the field input and by programs laying out
+// texts and figures: centring a text in a field, stripping a character from the ends of a text or from all of
 // it, and the two rules by which numbers become text -- the integer text and the
 // fixed-decimal text. The module holds no state; each function takes its
 // text or number and gives the new text back.
@@ -35,7 +35,7 @@ std::string INT_TO_STR(int32_t N);
 std::string REAL_TO_STR(double X, uint8_t DECIMALS);
 
 // The fixed-decimal text of X with D decimals (D above 11 counts as 11), right-justified in W
-// characters (spaces in front when shorter, never cut). The pay report uses this for its figures.
+// characters (spaces in front when shorter, never cut): columns of figures line up.
 //
 // |X| is rounded on its exact binary value, halves away from zero, at the D-th
 // decimal, but never keeping more than 11 significant digits: where D decimals

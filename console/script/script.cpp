@@ -122,13 +122,13 @@ void CONSOLE_WROTE(const char* TEXT, size_t N);
 
 }  // namespace
 
-std::string SCREEN::TEXT(int ROW) const { return TEXT(1, ROW, 80); }
+std::string SCREEN::TEXT(int ROW) const { return TEXT(1, ROW, pc::COLUMNS); }
 
 std::string SCREEN::TEXT(int COL, int ROW, int LEN) const {
   std::string S;
   for (int I = 0; I < LEN; ++I) {
-    const int AT = (ROW - 1) * 80 + COL - 1 + I;
-    if (AT < 0 || AT >= 2000) break;
+    const int AT = (ROW - 1) * pc::COLUMNS + COL - 1 + I;
+    if (AT < 0 || AT >= pc::COLUMNS * pc::ROWS) break;
     S += char(CELLS[AT * 2]);
   }
   return S;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "console/pc.h"
+
 namespace script {
 
 constexpr int SCRIPT_ENDED = 97;
@@ -57,7 +59,7 @@ int PENDING();   // events not yet delivered
 // What the display showed at a moment: plain data, so that a run's child
 // can hand it to the parent through shared memory as it is.
 struct DISPLAY {
-  uint8_t CELLS[4000];         // the visible page, (character, attribute) pairs
+  uint8_t CELLS[pc::PAGE_BYTES];         // the visible page, (character, attribute) pairs
   uint8_t CURSOR_COL, CURSOR_ROW;   // from 1
   uint8_t CURSOR_START, CURSOR_END;
   uint64_t TIME_MS;
@@ -66,9 +68,9 @@ struct DISPLAY {
 // A snapshot: what the display showed (S.CELLS, S.CURSOR_COL, ...) and its label.
 struct SCREEN : DISPLAY {
   std::string LABEL;
-  char CH(int COL, int ROW) const { return char(CELLS[((ROW - 1) * 80 + COL - 1) * 2]); }
-  uint8_t CODE(int COL, int ROW) const { return CELLS[((ROW - 1) * 80 + COL - 1) * 2]; }
-  uint8_t ATTRIBUTE(int COL, int ROW) const { return CELLS[((ROW - 1) * 80 + COL - 1) * 2 + 1]; }
+  char CH(int COL, int ROW) const { return char(CELLS[((ROW - 1) * pc::COLUMNS + COL - 1) * 2]); }
+  uint8_t CODE(int COL, int ROW) const { return CELLS[((ROW - 1) * pc::COLUMNS + COL - 1) * 2]; }
+  uint8_t ATTRIBUTE(int COL, int ROW) const { return CELLS[((ROW - 1) * pc::COLUMNS + COL - 1) * 2 + 1]; }
   std::string TEXT(int ROW) const;                   // the 80 characters of a row
   std::string TEXT(int COL, int ROW, int LEN) const;
   bool CURSOR_HIDDEN() const { return CURSOR_START > CURSOR_END; }

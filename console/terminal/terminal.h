@@ -14,4 +14,9 @@ namespace terminal {
 // the display.
 bool OPEN();
 
+// The running program's name as it was started (argv[0] without its
+// folder), as the front end's messages give it: each program built on the
+// library speaks for itself.
+const char* PROGRAM_NAME();
+
 }  // namespace terminal

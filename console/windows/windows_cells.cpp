@@ -32,10 +32,10 @@ int CURSOR_SIZE(uint8_t START, uint8_t END, bool MONO) {
   return SIZE < 1 ? 1 : SIZE > 100 ? 100 : SIZE;
 }
 
-std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT) {
+std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT, const std::string& NAME) {
   const std::string NEED = "80 x 25", HAVE = std::to_string(WIDTH) + " x " + std::to_string(HEIGHT);
-  const std::string FORMS[] = {"pay needs a console window of at least " + NEED + "; this one is " + HAVE + ".",
-                               "pay needs at least " + NEED + "; this one is " + HAVE + ".",
+  const std::string FORMS[] = {NAME + " needs a console window of at least " + NEED + "; this one is " + HAVE + ".",
+                               NAME + " needs at least " + NEED + "; this one is " + HAVE + ".",
                                "At least " + NEED + " needed, not " + HAVE + ".",
                                "At least " + NEED + " needed.",
                                "Needs " + NEED + ".",

@@ -30,7 +30,8 @@ bool BLINKS(uint8_t ATTR, bool MONO);
 int CURSOR_SIZE(uint8_t START, uint8_t END, bool MONO);
 
 // The one line shown in place of the page in a window of WIDTH x HEIGHT
-// cells, below 80 x 25: the longest of its forms that fits.
-std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT);
+// cells, below 80 x 25: the longest of its forms that fits, naming the
+// program NAME while there is room for it.
+std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT, const std::string& NAME);
 
 }  // namespace windows_cells

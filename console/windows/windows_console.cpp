@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/pc.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "console/windows/windows_cells.h"
 #include "console/windows/windows_keys.h"
 
@@ -173,10 +174,22 @@ void PLACE_CURSOR(int COL, int ROW, int SIZE) {
 
 bool BLINK_OFF_NOW() { return (NOW_MS() / windows_cells::BLINK_HALF_MS) & 1; }
 
+// The running program's name, as its messages give it: the executable's
+// file name without its folder and ".exe", so that each program built on
+// the library speaks for itself.
+std::string PROGRAM_NAME() {
+  char PATH[MAX_PATH];
+  const DWORD N = GetModuleFileNameA(nullptr, PATH, MAX_PATH);
+  std::string NAME(PATH, N < MAX_PATH ? N : 0);
+  NAME.erase(0, NAME.find_last_of("\\/") + 1);
+  if (NAME.size() > 4 && _stricmp(NAME.c_str() + NAME.size() - 4, ".exe") == 0) NAME.resize(NAME.size() - 4);
+  return NAME.empty() ? "program" : NAME;
+}
+
 // In place of the page in a window too small for it: one line saying so.
 void SHOW_TOO_SMALL() {
   CLEAR_WINDOW();
-  const std::string LINE = windows_cells::TOO_SMALL_LINE(WIDTH, HEIGHT);
+  const std::string LINE = windows_cells::TOO_SMALL_LINE(WIDTH, HEIGHT, PROGRAM_NAME());
   const std::wstring WIDE(LINE.begin(), LINE.end());
   DWORD N;
   WriteConsoleOutputCharacterW(OUT_HANDLE, WIDE.data(), DWORD(WIDE.size()), COORD{ORIGIN_X, ORIGIN_Y}, &N);
@@ -441,14 +454,14 @@ bool OPEN() {
   IN_HANDLE = GetStdHandle(STD_INPUT_HANDLE);
   OUT_HANDLE = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!GetConsoleMode(IN_HANDLE, &BEFORE.IN_MODE) || !GetConsoleMode(OUT_HANDLE, &BEFORE.OUT_MODE)) {
-    std::fprintf(stderr, "pay: standard input and output must be a console\n");
+    std::fprintf(stderr, "%s: standard input and output must be a console\n", PROGRAM_NAME().c_str());
     return false;
   }
   CONSOLE_SCREEN_BUFFER_INFO I;
   BREAK_EVENT = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!GetConsoleScreenBufferInfo(OUT_HANDLE, &I) || !GetConsoleCursorInfo(OUT_HANDLE, &BEFORE.CURSOR) ||
       BREAK_EVENT == nullptr) {
-    std::fprintf(stderr, "pay: cannot set up the console\n");
+    std::fprintf(stderr, "%s: cannot set up the console\n", PROGRAM_NAME().c_str());
     return false;
   }
   BEFORE.ATTRIBUTES = I.wAttributes;

@@ -1,7 +1,7 @@
 #include "console/windows/windows_keys.h"
 
 #include "console/pc.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace windows_keys {
 

@@ -47,7 +47,7 @@
 #include "app/pay.h"
 #include "console/pc.h"
 #include "console/script/script.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 #include "console/windows/windows_cells.h"
 #include "tests/key_script.h"
 #include "tests/vterm_screen.h"

@@ -1,17 +1,18 @@
-#include "console/terminal/term_output.h"
+#include "console/sequences/term_output.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal/term_glyphs.h"
+#include "console/pc.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace term_output {
 
 namespace {
 
-constexpr int COLS = 80;
-constexpr int ROWS = 25;
+constexpr int COLS = pc::COLUMNS;
+constexpr int ROWS = pc::ROWS;
 constexpr uint16_t UNKNOWN = 0;   // no canonical cell has character byte 0
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in
@@ -730,11 +731,11 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
   return OUT;
 }
 
-std::string TOO_SMALL(const CAPS& C, SHOWN& S) {
+std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME) {
   // The longest of these that fits whole, so that no size shows cut.
-  const std::string NEED = "80 x 25", HAVE = std::to_string(C.WIDTH) + " x " + std::to_string(C.HEIGHT);
-  const std::string FORMS[] = {"pay needs a terminal of at least " + NEED + "; this one is " + HAVE + ".",
-                               "pay needs at least " + NEED + "; this one is " + HAVE + ".",
+  const std::string NEED = std::to_string(pc::COLUMNS) + " x " + std::to_string(pc::ROWS), HAVE = std::to_string(C.WIDTH) + " x " + std::to_string(C.HEIGHT);
+  const std::string FORMS[] = {NAME + " needs a terminal of at least " + NEED + "; this one is " + HAVE + ".",
+                               NAME + " needs at least " + NEED + "; this one is " + HAVE + ".",
                                "At least " + NEED + " needed, not " + HAVE + ".",
                                "At least " + NEED + " needed.",
                                "Needs " + NEED + ".",

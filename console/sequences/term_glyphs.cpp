@@ -1,4 +1,4 @@
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace term_glyphs {
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "console/pc.h"
+
 namespace term_output {
 
 // What the terminal can do, as its description and the locale tell.
 struct CAPS {
-  int WIDTH = 80, HEIGHT = 25;   // the terminal's size in cells
+  int WIDTH = pc::COLUMNS, HEIGHT = pc::ROWS;   // the terminal's size in cells
   bool UTF8 = true;              // glyphs as UTF-8; else line drawing and ASCII
   int COLOURS = 256;             // 0 none, 8 (bright by bold), 16 or more
   bool MONO = false;             // the page is a monochrome adapter's
@@ -28,7 +30,7 @@ struct CAPS {
 
 // What the terminal shows, as far as the output knows it.
 struct SHOWN {
-  uint16_t CELLS[80 * 25];   // canonical cells (see the .cpp); unknown ones match no page cell
+  uint16_t CELLS[pc::COLUMNS * pc::ROWS];   // canonical cells (see the .cpp); unknown ones match no page cell
   bool VALID = false;        // false: content unknown, the next update redraws all
   int COL = -1, ROW = -1;    // terminal cursor, -1 unknown
   bool ATTR_KNOWN = false;   // the terminal's current rendition
@@ -39,7 +41,7 @@ struct SHOWN {
   int SHAPE = -1;            // -1 unknown, 1 underline, 2 block
   // The page as last drawn and the look it was drawn for: rows that are
   // the same bytes again are known to show as they are.
-  uint8_t PAGE[80 * 25 * 2];
+  uint8_t PAGE[pc::PAGE_BYTES];
   int PAGE_LOOK = -1;        // -1: none drawn
 };
 
@@ -52,8 +54,9 @@ void FORGET(SHOWN& S);
 std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
                    SHOWN& S);
 
-// In place of the page on a terminal too small for it: one line saying so.
-std::string TOO_SMALL(const CAPS& C, SHOWN& S);
+// In place of the page on a terminal too small for it: one line saying so,
+// naming the program NAME while there is room for it.
+std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME);
 
 // Default rendition, line drawing off, the cursor shown in the terminal's
 // own shape at COL, ROW (from 0). Used on every way out.

@@ -98,9 +98,6 @@ struct ANSWERS {
   uint8_t BACKARROW;
 };
 
-// The terminals and multiplexers their answers tell apart, as far as that
-// changes what the display may use.
-enum class ANSWERED : uint8_t { NOTHING, OTHER, XTERM, KITTY, VTE, TMUX, SCREEN, MOSH };
 
 struct DECODER {
   uint8_t HELD[MAX_SEQUENCE];   // bytes of a sequence not yet complete
@@ -128,21 +125,16 @@ struct DECODER {
   std::vector<KEY_STRING> EXTRA;
 };
 
-// Empties the decoder (the answers heard too), with the default lone-Esc
-// limit and the plain keypad and BackSpace. UTF8: the terminal sends UTF-8.
+// Empties what the decoder holds and has heard (the answers too), with the
+// default lone-Esc limit and the plain keypad and BackSpace. UTF8: the
+// terminal sends UTF-8. The key strings in EXTRA are kept: they come from
+// the terminal's description, not from what it sent.
 void RESET(DECODER& D, bool UTF8);
 
 // The lone-Esc limit an ESCDELAY value names, read as ncurses reads it (a
 // whole number of milliseconds, in C notation); ESC_TIMEOUT_MS when it is
 // missing or no such number, at most ESC_LIMIT_MAX_MS.
 uint32_t ESC_LIMIT_OF(const char* ESCDELAY);
-
-// Which terminal the answers heard so far come from.
-ANSWERED WHO_ANSWERED(const ANSWERS& A);
-
-// Adds the key strings of the terminal named TERM that no description
-// lists: st's Delete and Insert outside application keypad mode.
-void TERMINAL_KEYS(DECODER& D, const char* TERM);
 
 // Takes N bytes that arrived at NOW_MS; appends the events they complete.
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT);

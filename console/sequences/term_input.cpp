@@ -1,11 +1,11 @@
-#include "console/terminal/term_input.h"
+#include "console/sequences/term_input.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/pc.h"
-#include "console/terminal/term_glyphs.h"
+#include "console/sequences/term_glyphs.h"
 
 namespace term_input {
 
@@ -367,6 +367,59 @@ void MOUSE_REPORT(DECODER& D, std::vector<EVENT>& OUT, int B, int COL, int ROW, 
   OUT.push_back(EVENT{KIND::MOUSE, 0, 0, int16_t(C), int16_t(R), D.BUTTONS});
 }
 
+// The keys that CSI and SS3 forms alike name by a final letter: the cursor
+// keys, Home, End, the keypad's middle key and F1-F4.
+bool LETTER_KEY(uint8_t FINAL, NAMED& K) {
+  static const char LETTERS[] = "ABCDHFEPQRS";
+  static const NAMED KEYS[] = {UP, DOWN, RIGHT, LEFT, HOME, END, CENTRE, F1, F2, F3, F4};
+  for (int I = 0; LETTERS[I]; ++I)
+    if (FINAL == LETTERS[I]) {
+      K = KEYS[I];
+      return true;
+    }
+  return false;
+}
+
+// rxvt's modified arrows, finals a-d: with Shift as CSI, with Ctrl as SS3.
+bool RXVT_ARROW(uint8_t FINAL, NAMED& K) {
+  if (FINAL < 'a' || FINAL > 'd') return false;
+  K = NAMED(UP + (FINAL - 'a'));
+  return true;
+}
+
+// The answers to the start-up queries (device attributes, the keyboard
+// modes), kept in HEARD; true when the sequence was one.
+bool ANSWER(DECODER& D, uint8_t PREFIX, const int* PARAM, int COUNT, uint8_t INTERMEDIATE, uint8_t FINAL) {
+  if (FINAL == 'c' && INTERMEDIATE == 0 && (PREFIX == '?' || PREFIX == '>')) {
+    // The device attributes the program asks for at start-up.
+    if (PREFIX == '?') {
+      D.HEARD.PRIMARY = true;
+      D.AWAITING_ANSWERS = false;
+    } else {
+      D.HEARD.SECONDARY = true;
+      for (int I = 0; I < 3; ++I) D.HEARD.SECONDARY_PARAMS[I] = PARAM[I];
+    }
+    return true;
+  }
+  // The keyboard modes' answers: the kitty protocol's flags, xterm's
+  // modifyOtherKeys level and what its BackSpace sends.
+  if (PREFIX == '?' && FINAL == 'u' && INTERMEDIATE == 0) {
+    D.HEARD.KEYBOARD_FLAGS_HEARD = true;
+    D.HEARD.KEYBOARD_FLAGS = PARAM[0];
+    return true;
+  }
+  if (PREFIX == '>' && FINAL == 'm' && INTERMEDIATE == 0 && PARAM[0] == 4) {
+    D.HEARD.MODIFY_KEYS_HEARD = COUNT >= 2;
+    D.HEARD.MODIFY_KEYS = PARAM[1];
+    return true;
+  }
+  if (PREFIX == '?' && FINAL == 'y' && INTERMEDIATE == '$' && PARAM[0] == 67) {
+    D.HEARD.BACKARROW = PARAM[1] == 1 || PARAM[1] == 2 ? uint8_t(PARAM[1]) : 0;
+    return true;
+  }
+  return false;
+}
+
 // A complete control sequence: ESC [, prefix, parameters, intermediates,
 // final byte FINAL. ALT: it came after an Esc of its own (rxvt's Alt).
 void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, int N,
@@ -378,53 +431,15 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
       MOUSE_REPORT(D, OUT, PARAM[0], PARAM[1], PARAM[2], FINAL == 'M', false);
     return;
   }
-  if (FINAL == 'c' && INTERMEDIATE == 0 && (PREFIX == '?' || PREFIX == '>')) {
-    // The device attributes the program asks for at start-up.
-    if (PREFIX == '?') {
-      D.HEARD.PRIMARY = true;
-      D.AWAITING_ANSWERS = false;
-    } else {
-      D.HEARD.SECONDARY = true;
-      for (int I = 0; I < 3; ++I) D.HEARD.SECONDARY_PARAMS[I] = PARAM[I];
-    }
-    return;
-  }
-  // The keyboard modes' answers: the kitty protocol's flags, xterm's
-  // modifyOtherKeys level and what its BackSpace sends.
-  if (PREFIX == '?' && FINAL == 'u' && INTERMEDIATE == 0) {
-    D.HEARD.KEYBOARD_FLAGS_HEARD = true;
-    D.HEARD.KEYBOARD_FLAGS = PARAM[0];
-    return;
-  }
-  if (PREFIX == '>' && FINAL == 'm' && INTERMEDIATE == 0 && PARAM[0] == 4) {
-    D.HEARD.MODIFY_KEYS_HEARD = COUNT >= 2;
-    D.HEARD.MODIFY_KEYS = PARAM[1];
-    return;
-  }
-  if (PREFIX == '?' && FINAL == 'y' && INTERMEDIATE == '$' && PARAM[0] == 67) {
-    D.HEARD.BACKARROW = PARAM[1] == 1 || PARAM[1] == 2 ? uint8_t(PARAM[1]) : 0;
-    return;
-  }
+  if (ANSWER(D, PREFIX, PARAM, COUNT, INTERMEDIATE, FINAL)) return;
   if (PREFIX != 0 || INTERMEDIATE != 0) return;   // replies and reports the program never asked for
   if (EVENT_TYPE(P, N) == 3) return;              // a key let go
   const int M = ALT ? WITH_ALT(PARAM[1]) : PARAM[1];
+  NAMED NAMED_KEY;
+  if (LETTER_KEY(FINAL, NAMED_KEY)) return PUSH_NAMED(OUT, NAMED_KEY, MOD_COLUMN(M));
+  if (RXVT_ARROW(FINAL, NAMED_KEY)) return PUSH_NAMED(OUT, NAMED_KEY, ALT ? 3 : 1);
   switch (FINAL) {
-    case 'A': PUSH_NAMED(OUT, UP, MOD_COLUMN(M)); return;
-    case 'B': PUSH_NAMED(OUT, DOWN, MOD_COLUMN(M)); return;
-    case 'C': PUSH_NAMED(OUT, RIGHT, MOD_COLUMN(M)); return;
-    case 'D': PUSH_NAMED(OUT, LEFT, MOD_COLUMN(M)); return;
-    case 'H': PUSH_NAMED(OUT, HOME, MOD_COLUMN(M)); return;
-    case 'F': PUSH_NAMED(OUT, END, MOD_COLUMN(M)); return;
-    case 'E': PUSH_NAMED(OUT, CENTRE, MOD_COLUMN(M)); return;
-    case 'P': PUSH_NAMED(OUT, F1, MOD_COLUMN(M)); return;
-    case 'Q': PUSH_NAMED(OUT, F2, MOD_COLUMN(M)); return;
-    case 'R': PUSH_NAMED(OUT, F3, MOD_COLUMN(M)); return;
-    case 'S': PUSH_NAMED(OUT, F4, MOD_COLUMN(M)); return;
     case 'Z': MODIFIED_CHARACTER(OUT, 9, ALT ? WITH_ALT(2) : 2); return;   // Shift-Tab
-    case 'a': PUSH_NAMED(OUT, UP, ALT ? 3 : 1); return;                  // rxvt Shift-arrows
-    case 'b': PUSH_NAMED(OUT, DOWN, ALT ? 3 : 1); return;
-    case 'c': PUSH_NAMED(OUT, RIGHT, ALT ? 3 : 1); return;
-    case 'd': PUSH_NAMED(OUT, LEFT, ALT ? 3 : 1); return;
     case 'u': KITTY_KEY(OUT, P, N, PARAM[0], M); return;       // CSI code;mods;text u
     case 'M':                                                    // rxvt's mouse report
       if (COUNT == 3 && !ALT) MOUSE_REPORT(D, OUT, PARAM[0] - 32, PARAM[1], PARAM[2], true, true);
@@ -453,22 +468,10 @@ void SS3(const DECODER& D, std::vector<EVENT>& OUT, const uint8_t* P, int N, uin
   const int COUNT = PARAMS(P, N, PARAM, 2);
   const int M0 = COUNT >= 2 ? PARAM[1] : PARAM[0];   // ESC O 1;5P and the older ESC O 5P
   const int COLUMN = MOD_COLUMN(ALT ? WITH_ALT(M0) : M0);
+  NAMED K;
+  if (LETTER_KEY(FINAL, K)) return PUSH_NAMED(OUT, K, COLUMN);
+  if (RXVT_ARROW(FINAL, K)) return PUSH_NAMED(OUT, K, ALT ? 3 : 2);
   switch (FINAL) {
-    case 'A': PUSH_NAMED(OUT, UP, COLUMN); return;
-    case 'B': PUSH_NAMED(OUT, DOWN, COLUMN); return;
-    case 'C': PUSH_NAMED(OUT, RIGHT, COLUMN); return;
-    case 'D': PUSH_NAMED(OUT, LEFT, COLUMN); return;
-    case 'H': PUSH_NAMED(OUT, HOME, COLUMN); return;
-    case 'F': PUSH_NAMED(OUT, END, COLUMN); return;
-    case 'E': PUSH_NAMED(OUT, CENTRE, COLUMN); return;
-    case 'P': PUSH_NAMED(OUT, F1, COLUMN); return;
-    case 'Q': PUSH_NAMED(OUT, F2, COLUMN); return;
-    case 'R': PUSH_NAMED(OUT, F3, COLUMN); return;
-    case 'S': PUSH_NAMED(OUT, F4, COLUMN); return;
-    case 'a': PUSH_NAMED(OUT, UP, ALT ? 3 : 2); return;      // rxvt Ctrl-arrows
-    case 'b': PUSH_NAMED(OUT, DOWN, ALT ? 3 : 2); return;
-    case 'c': PUSH_NAMED(OUT, RIGHT, ALT ? 3 : 2); return;
-    case 'd': PUSH_NAMED(OUT, LEFT, ALT ? 3 : 2); return;
     case 'M': KEYPAD(OUT, KEYPAD_ENTER, COLUMN, false); return;
     case 'X': KEYPAD(OUT, KEYPAD_EQUALS, COLUMN, false); return;
     default: break;
@@ -504,6 +507,19 @@ bool EXTRA_ALT_KEY(const DECODER& D, const uint8_t* P, int N, std::vector<EVENT>
   return false;
 }
 
+// CSI M and three bytes: button, column, row (unless the terminal's
+// description makes CSI M a key of its own).
+STEP OLDER_MOUSE(DECODER& D, std::vector<EVENT>& OUT, const uint8_t* H, int N, bool ALT, int& USED) {
+  if (N == 3 && (ALT ? EXTRA_ALT_KEY(D, H, 3, OUT) : EXTRA_KEY(D, H, 3, OUT))) {
+    USED = 3;
+    return STEP::DONE;
+  }
+  if (N < 6) return STEP::MORE;
+  USED = 6;
+  if (!ALT) MOUSE_REPORT(D, OUT, H[3] - 32, H[4] - 32, H[5] - 32, true, true);
+  return STEP::DONE;
+}
+
 // Parses a sequence begun by ESC [ or ESC O at H (N bytes held from there).
 // ALT: an Esc of its own came before it, as rxvt sends Alt with function,
 // cursor and keypad keys.
@@ -519,18 +535,7 @@ STEP SEQUENCE(DECODER& D, std::vector<EVENT>& OUT, const uint8_t* H, int N, bool
       USED = 3;   // not part of it: parsed anew
     return STEP::DONE;
   }
-  // CSI M and three bytes: button, column, row (unless the terminal's
-  // description makes CSI M a key of its own).
-  if (B1 == '[' && N >= 3 && H[2] == 'M') {
-    if (N == 3 && (ALT ? EXTRA_ALT_KEY(D, H, 3, OUT) : EXTRA_KEY(D, H, 3, OUT))) {
-      USED = 3;
-      return STEP::DONE;
-    }
-    if (N < 6) return STEP::MORE;
-    USED = 6;
-    if (!ALT) MOUSE_REPORT(D, OUT, H[3] - 32, H[4] - 32, H[5] - 32, true, true);
-    return STEP::DONE;
-  }
+  if (B1 == '[' && N >= 3 && H[2] == 'M') return OLDER_MOUSE(D, OUT, H, N, ALT, USED);
   uint8_t PREFIX = 0;
   if (B1 == '[' && I < N && H[I] >= 0x3C && H[I] <= 0x3F) PREFIX = H[I++];
   const int P0 = I;
@@ -554,73 +559,80 @@ STEP SEQUENCE(DECODER& D, std::vector<EVENT>& OUT, const uint8_t* H, int N, bool
   return STEP::DONE;
 }
 
-// Parses the held bytes from their start. On DONE, USED bytes were taken
-// (and their events, if any, appended); MORE means the bytes so far may
-// still become a sequence.
-STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
-  const uint8_t* H = D.HELD;
-  const int N = D.LENGTH;
+// A byte below 128: the key that types it; the byte the terminal's
+// description gives Ctrl-BackSpace, when it has one, is that key.
+STEP PLAIN_BYTE(const DECODER& D, std::vector<EVENT>& OUT, uint8_t B, int& USED) {
+  if (B == D.CTRL_BACKSPACE && B != 0)
+    PUSH_KEY(OUT, 127, 14);
+  else
+    PLAIN(OUT, B);
+  USED = 1;
+  return STEP::DONE;
+}
+
+// A byte from 128 on where the terminal does not speak UTF-8: the code page
+// 437 character it is, if any.
+STEP EIGHT_BIT_BYTE(std::vector<EVENT>& OUT, uint8_t B, int& USED) {
+  const int C = term_glyphs::CP437_OF(B);
+  if (C >= 128) PUSH_KEY(OUT, uint8_t(C), 0);
+  USED = 1;
+  return STEP::DONE;
+}
+
+// A UTF-8 character from its lead byte at H: the code page 437 character it
+// is, if any. Stray continuation bytes and invalid leads are dropped.
+STEP UTF8_CHARACTER(std::vector<EVENT>& OUT, const uint8_t* H, int N, int& USED) {
   const uint8_t B0 = H[0];
-  if (B0 != 27) {
-    if (B0 < 128) {
-      if (B0 == D.CTRL_BACKSPACE && B0 != 0)
-        PUSH_KEY(OUT, 127, 14);
-      else
-        PLAIN(OUT, B0);
-      USED = 1;
-      return STEP::DONE;
-    }
-    if (!D.UTF8) {
-      const int C = term_glyphs::CP437_OF(B0);
-      if (C >= 128) PUSH_KEY(OUT, uint8_t(C), 0);
-      USED = 1;
-      return STEP::DONE;
-    }
-    const int NEED = B0 >= 0xF0 && B0 < 0xF8 ? 4 : B0 >= 0xE0 ? 3 : B0 >= 0xC2 ? 2 : 0;
-    if (NEED == 0 || B0 >= 0xF8) {   // a stray continuation byte or an invalid lead
-      USED = 1;
-      return STEP::DONE;
-    }
-    uint32_t U = uint32_t(B0) & (NEED == 2 ? 0x1F : NEED == 3 ? 0x0F : 0x07);
-    for (int I = 1; I < NEED; ++I) {
-      if (I >= N) return STEP::MORE;
-      if ((H[I] & 0xC0) != 0x80) {   // broken: drop the lead, keep the rest
-        USED = I;
-        return STEP::DONE;
-      }
-      U = (U << 6) | (H[I] & 0x3F);
-    }
-    const int C = term_glyphs::CP437_OF(U);
-    if (C >= 128) PUSH_KEY(OUT, uint8_t(C), 0);
-    USED = NEED;
-    return STEP::DONE;
-  }
-  if (N < 2) return STEP::MORE;
-  const uint8_t B1 = H[1];
-  if (B1 == '[' || B1 == 'O') return SEQUENCE(D, OUT, H, N, false, USED);
-  if (B1 == 27) {
-    // Esc, then a key's sequence: that key with Alt, as rxvt sends it.
-    // Otherwise the first Esc is the Esc key, and the rest is parsed anew.
-    if (N < 3) return STEP::MORE;
-    if (H[2] == '[' || H[2] == 'O') {
-      const STEP S = SEQUENCE(D, OUT, H + 1, N - 1, true, USED);
-      if (S == STEP::DONE) ++USED;
-      return S;
-    }
-    PUSH_KEY(OUT, 27, 1);
+  const int NEED = B0 >= 0xF0 && B0 < 0xF8 ? 4 : B0 >= 0xE0 ? 3 : B0 >= 0xC2 ? 2 : 0;
+  if (NEED == 0 || B0 >= 0xF8) {   // a stray continuation byte or an invalid lead
     USED = 1;
     return STEP::DONE;
   }
-  if (STARTS_STRING(B1)) {
-    // A control string, or Alt with that character: told by whether
-    // anything follows before the timeout.
-    if (N < 3) return STEP::MORE;
-    USED = 2;
-    D.SKIPPING = SKIP::STRING;
-    D.STRING_KIND = B1;
-    D.STRING_LENGTH = 0;
-    return STEP::DONE;
+  uint32_t U = uint32_t(B0) & (NEED == 2 ? 0x1F : NEED == 3 ? 0x0F : 0x07);
+  for (int I = 1; I < NEED; ++I) {
+    if (I >= N) return STEP::MORE;
+    if ((H[I] & 0xC0) != 0x80) {   // broken: drop the lead, keep the rest
+      USED = I;
+      return STEP::DONE;
+    }
+    U = (U << 6) | (H[I] & 0x3F);
   }
+  const int C = term_glyphs::CP437_OF(U);
+  if (C >= 128) PUSH_KEY(OUT, uint8_t(C), 0);
+  USED = NEED;
+  return STEP::DONE;
+}
+
+// Esc Esc: Esc, then a key's sequence, is that key with Alt, as rxvt sends
+// it. Otherwise the first Esc is the Esc key, and the rest is parsed anew.
+STEP ESC_SEQUENCE(DECODER& D, std::vector<EVENT>& OUT, const uint8_t* H, int N, int& USED) {
+  if (N < 3) return STEP::MORE;
+  if (H[2] == '[' || H[2] == 'O') {
+    const STEP S = SEQUENCE(D, OUT, H + 1, N - 1, true, USED);
+    if (S == STEP::DONE) ++USED;
+    return S;
+  }
+  PUSH_KEY(OUT, 27, 1);
+  USED = 1;
+  return STEP::DONE;
+}
+
+// Esc and a string's introducer: a control string, skipped to its end, or
+// Alt with that character, told by whether anything follows before the
+// timeout.
+STEP CONTROL_STRING(DECODER& D, uint8_t INTRODUCER, int N, int& USED) {
+  if (N < 3) return STEP::MORE;
+  USED = 2;
+  D.SKIPPING = SKIP::STRING;
+  D.STRING_KIND = INTRODUCER;
+  D.STRING_LENGTH = 0;
+  return STEP::DONE;
+}
+
+// Esc and one byte B1 that begins nothing longer: the Alt form of the key
+// that sends B1, or the Esc key when it has none (the byte then parsed
+// anew).
+STEP ALT_KEY(std::vector<EVENT>& OUT, uint8_t B1, int& USED) {
   USED = 2;
   if (B1 >= 0x20 && B1 <= 0x7E) {
     ALT_CHARACTER(OUT, B1);
@@ -637,6 +649,24 @@ STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
     USED = 1;
   }
   return STEP::DONE;
+}
+
+// What the held bytes begin with, each kind of sequence read by its own
+// procedure. On DONE, USED bytes were taken (and their events, if any,
+// appended); MORE means the bytes so far may still become a sequence.
+STEP PARSE(DECODER& D, std::vector<EVENT>& OUT, int& USED) {
+  const uint8_t* H = D.HELD;
+  const int N = D.LENGTH;
+  if (H[0] != 27) {
+    if (H[0] < 128) return PLAIN_BYTE(D, OUT, H[0], USED);
+    return D.UTF8 ? UTF8_CHARACTER(OUT, H, N, USED) : EIGHT_BIT_BYTE(OUT, H[0], USED);
+  }
+  if (N < 2) return STEP::MORE;
+  const uint8_t B1 = H[1];
+  if (B1 == '[' || B1 == 'O') return SEQUENCE(D, OUT, H, N, false, USED);
+  if (B1 == 27) return ESC_SEQUENCE(D, OUT, H, N, USED);
+  if (STARTS_STRING(B1)) return CONTROL_STRING(D, B1, N, USED);
+  return ALT_KEY(OUT, B1, USED);
 }
 
 void DROP_FRONT(DECODER& D, int USED) {
@@ -787,37 +817,6 @@ uint32_t ESC_LIMIT_OF(const char* ESCDELAY) {
   const long V = std::strtol(ESCDELAY, &END, 0);
   if (END == ESCDELAY || *END != 0 || V < 0 || errno == ERANGE) return ESC_TIMEOUT_MS;
   return V > long(ESC_LIMIT_MAX_MS) ? ESC_LIMIT_MAX_MS : uint32_t(V);
-}
-
-ANSWERED WHO_ANSWERED(const ANSWERS& A) {
-  const char* NAME = A.NAME;
-  if (*NAME) {
-    // The name answer says who answered outright; each form as that
-    // terminal sends it.
-    if (std::strncmp(NAME, "XTerm(", 6) == 0) return ANSWERED::XTERM;
-    if (std::strncmp(NAME, "kitty(", 6) == 0) return ANSWERED::KITTY;
-    if (std::strncmp(NAME, "tmux ", 5) == 0) return ANSWERED::TMUX;
-    return ANSWERED::OTHER;
-  }
-  if (A.SECONDARY) {
-    const int* P = A.SECONDARY_PARAMS;
-    if (P[0] == 83) return ANSWERED::SCREEN;   // 'S'
-    if (P[0] == 84) return ANSWERED::TMUX;     // 'T', from tmux versions without the name answer
-    if (P[0] == 1 && P[1] == 10 && P[2] == 0) return ANSWERED::MOSH;
-    // VTE: its own kind, its version as 100 x minor + micro, and 1; the
-    // repeat came with 0.52.
-    if (P[0] == 65 && P[2] == 1 && P[1] >= 5200) return ANSWERED::VTE;
-    return ANSWERED::OTHER;
-  }
-  return A.PRIMARY ? ANSWERED::OTHER : ANSWERED::NOTHING;
-}
-
-void TERMINAL_KEYS(DECODER& D, const char* TERM) {
-  const std::string NAME = TERM ? TERM : "";
-  if (NAME == "st" || NAME.rfind("st-", 0) == 0) {
-    D.EXTRA.push_back({"\x1b[P", 0, 83});    // Delete
-    D.EXTRA.push_back({"\x1b[4h", 0, 82});   // Insert
-  }
 }
 
 void FEED(DECODER& D, const uint8_t* BYTES, size_t N, uint64_t NOW_MS, std::vector<EVENT>& OUT) {

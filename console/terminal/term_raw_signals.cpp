@@ -1,4 +1,4 @@
-#include "console/terminal/term_signals.h"
+#include "console/terminal/term_raw_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace term_signals {
+namespace term_raw_signals {
 
 namespace {
 
@@ -347,4 +347,4 @@ WOKEN TAKE_WAKE() {
   return W;
 }
 
-}  // namespace term_signals
+}  // namespace term_raw_signals

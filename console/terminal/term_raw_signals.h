@@ -13,7 +13,7 @@
 #pragma once
 #include <cstddef>
 
-namespace term_signals {
+namespace term_raw_signals {
 
 // Keeps the terminal's settings (of standard input), sets raw input and
 // installs the handlers. False when the settings cannot be read.
@@ -52,4 +52,4 @@ struct WOKEN {
 // Empties the pipe.
 WOKEN TAKE_WAKE();
 
-}  // namespace term_signals
+}  // namespace term_raw_signals
