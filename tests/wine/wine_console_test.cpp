@@ -264,11 +264,19 @@ struct TTY_SESSION {
 // console reads (xterm's), not tmux's own; tmux repeats no characters on
 // the test's terminal, whose emulator has no repeat (wine's console writes
 // a blank row as 80 spaces, which tmux would send as one and a repeat).
+//
+// tmux takes keys that come less than assume-paste-time apart for a paste
+// and passes them on without their bindings: on a busy machine the test's
+// keys can reach it that close, and Home or End would go to wine in the
+// form it ignores. So no key is ever taken for a paste here. A lone Esc
+// waits escape-time for the rest of a sequence; the test types nothing
+// until its screen is up, long after.
 bool START_TTY(TTY_SESSION& S) {
   char TEMPLATE[] = "/tmp/pay-wine-tmux-XXXXXX";
   if (!mkdtemp(TEMPLATE)) return false;
   S.FOLDER = TEMPLATE;
   std::ofstream(S.FOLDER + "/tmux.conf") << "set -g escape-time 10\n"
+                                            "set -g assume-paste-time 0\n"
                                             "set -g default-terminal xterm-256color\n"
                                             "set -g status off\n"
                                             "set -g destroy-unattached on\n"
