@@ -271,6 +271,10 @@ struct TTY_SESSION {
 // form it ignores. So no key is ever taken for a paste here. A lone Esc
 // waits escape-time for the rest of a sequence; the test types nothing
 // until its screen is up, long after.
+//
+// wine's console resets the terminal's colours as it ends, after the
+// program has ended and wine has returned: the line after waits for the
+// prefix's last process (wineserver -w), so that it comes after that reset.
 bool START_TTY(TTY_SESSION& S) {
   char TEMPLATE[] = "/tmp/pay-wine-tmux-XXXXXX";
   if (!mkdtemp(TEMPLATE)) return false;
@@ -285,7 +289,8 @@ bool START_TTY(TTY_SESSION& S) {
                                             "bind -n End send-keys -H 1b 5b 46\n";
   const std::vector<std::string> ARGS = {
       "tmux", "-S", S.FOLDER + "/tmux.socket", "-f", S.FOLDER + "/tmux.conf", "new-session",
-      "sh", "-c", "trap : INT; wine \"$0\"; echo \"[pay ended: $?]\"; exec sleep 120", PAY_EXE()};
+      "sh", "-c", "trap : INT; wine \"$0\"; CODE=$?; wineserver -w; echo \"[pay ended: $CODE]\"; exec sleep 120",
+      PAY_EXE()};
   winsize W{};
   W.ws_row = 25;
   W.ws_col = 80;
