@@ -29,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -243,7 +244,9 @@ struct TTY_SESSION {
   TTY_SESSION() = default;
   TTY_SESSION(const TTY_SESSION&) = delete;
   TTY_SESSION& operator=(const TTY_SESSION&) = delete;
-  ~TTY_SESSION() {
+  ~TTY_SESSION() { STOP(); }
+  // tmux ended and its folder removed; the session as new.
+  void STOP() {
     if (FOLDER.empty()) return;
     RUN_COMMAND({"tmux", "-S", FOLDER + "/tmux.socket", "kill-server"}, {}, 5000);
     if (CLIENT > 0) {
@@ -255,6 +258,10 @@ struct TTY_SESSION {
     if (MASTER >= 0) close(MASTER);
     std::error_code IGNORED;
     std::filesystem::remove_all(FOLDER, IGNORED);
+    FOLDER.clear();
+    CLIENT = MASTER = -1;
+    T = vt::TERMINAL{80, 25};
+    REPLIED = 0;
   }
 };
 
@@ -264,11 +271,24 @@ struct TTY_SESSION {
 // console reads (xterm's), not tmux's own; tmux repeats no characters on
 // the test's terminal, whose emulator has no repeat (wine's console writes
 // a blank row as 80 spaces, which tmux would send as one and a repeat).
-bool START_TTY(TTY_SESSION& S) {
+//
+// tmux takes keys that come less than assume-paste-time apart for a paste
+// and passes them on without their bindings: on a busy machine the test's
+// keys can reach it that close, and Home or End would go to wine in the
+// form it ignores. So no key is ever taken for a paste here. A lone Esc
+// waits escape-time for the rest of a sequence; the test types nothing
+// until its screen is up, long after.
+//
+// wine's console resets the terminal's colours as it ends, after the
+// program has ended and wine has returned: the line after waits for the
+// prefix's last process (wineserver -w), so that it comes after that reset.
+// The pane names its terminal in pane.tty first, for CONSOLE_TAKES_KEYS.
+bool LAUNCH_TTY(TTY_SESSION& S) {
   char TEMPLATE[] = "/tmp/pay-wine-tmux-XXXXXX";
   if (!mkdtemp(TEMPLATE)) return false;
   S.FOLDER = TEMPLATE;
   std::ofstream(S.FOLDER + "/tmux.conf") << "set -g escape-time 10\n"
+                                            "set -g assume-paste-time 0\n"
                                             "set -g default-terminal xterm-256color\n"
                                             "set -g status off\n"
                                             "set -g destroy-unattached on\n"
@@ -277,7 +297,9 @@ bool START_TTY(TTY_SESSION& S) {
                                             "bind -n End send-keys -H 1b 5b 46\n";
   const std::vector<std::string> ARGS = {
       "tmux", "-S", S.FOLDER + "/tmux.socket", "-f", S.FOLDER + "/tmux.conf", "new-session",
-      "sh", "-c", "trap : INT; wine \"$0\"; echo \"[pay ended: $?]\"; exec sleep 120", PAY_EXE()};
+      "sh", "-c",
+      "trap : INT; tty >\"$1\"; wine \"$0\"; CODE=$?; wineserver -w; echo \"[pay ended: $CODE]\"; exec sleep 120",
+      PAY_EXE(), S.FOLDER + "/pane.tty"};
   winsize W{};
   W.ws_row = 25;
   W.ws_col = 80;
@@ -341,6 +363,44 @@ std::string TTY_TEXT(const TTY_SESSION& S) {
   return T;
 }
 
+// Whether wine's console reads the pane's keys: it turns the terminal's
+// echo and line editing off as it starts reading, which may be a while
+// after the first screen is out. A key typed before would be echoed into
+// the pane and held back for a whole line.
+bool CONSOLE_TAKES_KEYS(const TTY_SESSION& S) {
+  std::ifstream F(S.FOLDER + "/pane.tty");
+  std::string NAME;
+  if (!std::getline(F, NAME) || F.eof() || NAME.empty()) return false;   // not written whole yet
+  const int FD = open(NAME.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (FD < 0) return false;
+  termios MODES{};
+  const bool RAW = tcgetattr(FD, &MODES) == 0 && !(MODES.c_lflag & (ECHO | ICANON));
+  close(FD);
+  return RAW;
+}
+
+// tmux started and wine's console reading its keys: "" then, else what
+// went wrong. wine now and then ends at once, before its console comes
+// up (it could not reserve the address space it needs): it is started
+// again then.
+std::string START_TTY(TTY_SESSION& S) {
+  for (int TRY = 0; TRY < 3; ++TRY) {
+    S.STOP();
+    if (!LAUNCH_TTY(S)) return "tmux could not be started";
+    bool ENDED = false;
+    const bool TAKES = AWAIT_TTY(
+        S,
+        [&] {
+          ENDED = vt::FIND_ROW(S.T, "[pay ended:") >= 0;
+          return ENDED || CONSOLE_TAKES_KEYS(S);
+        },
+        START_TIMEOUT_MS);
+    if (TAKES && !ENDED) return "";
+    if (!ENDED) return "wine's console did not start reading keys; the terminal shows:\n" + TTY_TEXT(S);
+  }
+  return "wine ended before its console came up, three times; the terminal shows:\n" + TTY_TEXT(S);
+}
+
 // A PC colour as the palette index it reaches the terminal as. wine's
 // console leaves light grey text and a black background in the terminal's
 // default colours, which are those.
@@ -398,12 +458,7 @@ bool RUN_TTY_STEPS(TTY_SESSION& S, const std::vector<STEP>& STEPS, const script:
     const auto UP = [&] { return !STEP.SHOWS || vt::FIND_ROW(S.T, STEP.SHOWS) >= 0; };
     const auto SAME = [&] { return UP() && (!STEP.COMPARE || TTY_DIFFERENCES(S, *SHOT).empty()); };
     const bool FIRST = &STEP == &STEPS.front();
-    if (AWAIT_TTY(S, SAME, FIRST ? START_TIMEOUT_MS : STEP_TIMEOUT_MS)) {
-      // wine's console turns the terminal's echo off only about as the
-      // first screen comes out: a key typed before would be echoed.
-      if (FIRST) AWAIT_TTY(S, [] { return false; }, 500);
-      continue;
-    }
+    if (AWAIT_TTY(S, SAME, FIRST ? START_TIMEOUT_MS : STEP_TIMEOUT_MS)) continue;
     ADD_FAILURE() << "the screen differs from the scripted console's:\n"
                   << TTY_DIFFERENCES(S, *SHOT) << "the terminal shows:\n"
                   << TTY_TEXT(S);
@@ -432,7 +487,10 @@ void EXPECT_TTY_ENDS_AT_CTRL_C(TTY_SESSION& S) {
 #define START_TTY_SESSION(S)                                         \
   NEEDS((std::vector<std::string>{"wine", "tmux"}), false);          \
   TTY_SESSION S;                                                     \
-  ASSERT_TRUE(START_TTY(S)) << "tmux could not be started";          \
+  {                                                                  \
+    const std::string WHY = START_TTY(S);                            \
+    ASSERT_TRUE(WHY.empty()) << WHY;                                 \
+  }                                                                  \
   static_cast<void>(0)
 
 // Every screen of a session, splash to the continue prompt, cell for cell
