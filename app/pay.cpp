@@ -77,21 +77,25 @@ void REPORT_LINE(uint8_t COL, uint8_t ROW, const std::string& TEXT) {
   console::WRITELN(TEXT);
 }
 
-}  // namespace
+}   // namespace
 
 void REPORT() {
   console::CLRSCR();
   WINTTT5::MKWIN(10, 5, 70, 19, TXT, BK1, 7);
-  REPORT_LINE(XX, YY, "You worked a Total of " + FIGURE(HOURS, 3) + " hours in " + STRNTTT5::INT_TO_STR(PAYWEEK) +
-                          " weeks");
+  REPORT_LINE(
+      XX, YY,
+      "You worked a Total of " + FIGURE(HOURS, 3) + " hours in " + STRNTTT5::INT_TO_STR(PAYWEEK) + " weeks");
   REPORT_LINE(XX, YY + 1, "You make " + FIGURE(WAGE, 5) + " an hour. ");
-  REPORT_LINE(XX, YY + 2, OTHOURS > 0 ? "You had " + FIGURE(OTHOURS, 5) + " hours overtime." : "You had no overtime. ");
+  REPORT_LINE(XX, YY + 2,
+              OTHOURS > 0 ? "You had " + FIGURE(OTHOURS, 5) + " hours overtime." : "You had no overtime. ");
   REPORT_LINE(XX, YY + 3,
-              OTHOURS > 0 ? "You make " + FIGURE(OTPAY, 6) + " an hour in overtime pay. " : "Sorry, no OT Pay this check!! ");
+              OTHOURS > 0 ? "You make " + FIGURE(OTPAY, 6) + " an hour in overtime pay. "
+                          : "Sorry, no OT Pay this check!! ");
   // The overtime rate decides this line, not the hours: overtime at a rate
   // of 0 earns nothing.
   REPORT_LINE(XX, YY + 4,
-              OTPAY > 0 ? "You made " + FIGURE(OTPAY1, 6) + " in overtime pay this period." : "I hate missing out on that OT Pay!!");
+              OTPAY > 0 ? "You made " + FIGURE(OTPAY1, 6) + " in overtime pay this period."
+                        : "I hate missing out on that OT Pay!!");
   REPORT_LINE(XX, YY + 5, "You made in normal wages " + FIGURE(PAY, 8) + " this period. ");
   for (int I = 0; I < 3; ++I) console::WRITELN();
   TOTALWAGE = PAY + OTPAY1;
@@ -163,4 +167,4 @@ void MAIN() {
   console::HALT(0);
 }
 
-}  // namespace PAY
+}   // namespace PAY

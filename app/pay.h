@@ -44,4 +44,4 @@ void CLOSE();
 // The whole program: start-up, screens, main loop, closing; ends the process.
 [[noreturn]] void MAIN();
 
-}  // namespace PAY
+}   // namespace PAY

@@ -22,4 +22,4 @@ void PRESSSPACE() {
   WINTTT5::ONCURSOR();
 }
 
-}  // namespace PRSSPACE
+}   // namespace PRSSPACE

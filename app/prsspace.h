@@ -10,4 +10,4 @@ extern uint8_t CH;   // the last character the pause read
 // reads raw console characters until a space comes; then shows the cursor.
 void PRESSSPACE();
 
-}  // namespace PRSSPACE
+}   // namespace PRSSPACE

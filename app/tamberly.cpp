@@ -18,4 +18,4 @@ void TAMBERLYN_OPENING_SCREEN() {
   KEYTTT5::DELAYKEY(10000);
 }
 
-}  // namespace TAMBERLY
+}   // namespace TAMBERLY

@@ -6,4 +6,4 @@ namespace TAMBERLY {
 // A window with the company's lines, shown for 9.9 seconds or until a key.
 void TAMBERLYN_OPENING_SCREEN();
 
-}  // namespace TAMBERLY
+}   // namespace TAMBERLY

@@ -98,7 +98,7 @@ bool READ_CELLS(std::FILE* IN, uint16_t N) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int ARGC, char** ARGV) {
   MARKS = ARGC == 3 && std::strcmp(ARGV[1], "--marks") == 0;
@@ -133,8 +133,7 @@ int main(int ARGC, char** ARGV) {
     SHOW();
   }
   if (!HEAD[1])
-    while (KEY()) {
-    }
+    while (KEY()) {}
   endwin();
   return 0;
 }

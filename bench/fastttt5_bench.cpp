@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "ui/ttt5.h"
 #include "console/pc.h"
 #include "console/script/script.h"
+#include "ui/ttt5.h"
 
 namespace {
 
@@ -29,4 +29,4 @@ void BM_FASTWRITE_80(benchmark::State& STATE) {
 }
 BENCHMARK(BM_FASTWRITE_80)->Arg(int(pc::ADAPTER::VGA))->Arg(int(pc::ADAPTER::CGA));
 
-}  // namespace
+}   // namespace

@@ -93,8 +93,8 @@ std::string BYTES_OF(const std::vector<script::SCREEN>& SHOTS, bool REP) {
   std::string OUT = "[";
   for (size_t I = 0; I < SHOTS.size(); ++I) {
     const script::SCREEN& P = SHOTS[I];
-    const std::string B = term_output::RENDER(P.CELLS, P.CURSOR_COL - 1, P.CURSOR_ROW - 1, P.CURSOR_START,
-                                              P.CURSOR_END, C, S);
+    const std::string B =
+        term_output::RENDER(P.CELLS, P.CURSOR_COL - 1, P.CURSOR_ROW - 1, P.CURSOR_START, P.CURSOR_END, C, S);
     OUT += (I ? "," : "") + std::to_string(B.size());
   }
   return OUT + "]";
@@ -117,8 +117,8 @@ std::string JSON_KEYS(const std::string& KEYS) {
 std::string JSON_STEPS(const session::STEPS& S) {
   std::string OUT = "[";
   for (size_t I = 0; I < S.size(); ++I)
-    OUT += (I ? ", [" : "[") + JSON_KEYS(S[I].KEYS) + ", \"" + S[I].SCREEN + "\", " + std::to_string(S[I].AFTER_MS) +
-           "]";
+    OUT += (I ? ", [" : "[") + JSON_KEYS(S[I].KEYS) + ", \"" + S[I].SCREEN + "\", " +
+           std::to_string(S[I].AFTER_MS) + "]";
   return OUT + "]";
 }
 
@@ -126,13 +126,14 @@ std::string JSON_STEPS(const session::STEPS& S) {
 constexpr int PASSES = 10;
 
 void PRINT_STEPS() {
-  std::printf("{\"opening\": %s,\n \"digits\": %s,\n \"field_error\": %s,\n \"passes\": %s,\n \"closing\": %s}\n",
-              JSON_STEPS(session::OPENING()).c_str(), JSON_STEPS(session::DIGITS()).c_str(),
-              JSON_STEPS(session::FIELD_ERROR()).c_str(), JSON_STEPS(session::PASSES(PASSES)).c_str(),
-              JSON_STEPS(session::CLOSING()).c_str());
+  std::printf(
+      "{\"opening\": %s,\n \"digits\": %s,\n \"field_error\": %s,\n \"passes\": %s,\n \"closing\": %s}\n",
+      JSON_STEPS(session::OPENING()).c_str(), JSON_STEPS(session::DIGITS()).c_str(),
+      JSON_STEPS(session::FIELD_ERROR()).c_str(), JSON_STEPS(session::PASSES(PASSES)).c_str(),
+      JSON_STEPS(session::CLOSING()).c_str());
 }
 
-}  // namespace
+}   // namespace
 
 int main(int ARGC, char** ARGV) {
   if (ARGC == 2 && std::strcmp(ARGV[1], "--steps") == 0) {
@@ -167,7 +168,8 @@ int main(int ARGC, char** ARGV) {
   const size_t WANT = 1 + KEYS.size() + size_t(ARGC > 3 ? ARGC - 4 : 0);
   const script::RESULT R = script::RUN(session::PROGRAM, int(WANT));
   if (R.SHOTS.size() != WANT) {
-    std::fprintf(stderr, "pay_pages: %zu pages taken of %zu (exit code %d)\n", R.SHOTS.size(), WANT, R.EXIT_CODE);
+    std::fprintf(stderr, "pay_pages: %zu pages taken of %zu (exit code %d)\n", R.SHOTS.size(), WANT,
+                 R.EXIT_CODE);
     return 1;
   }
 

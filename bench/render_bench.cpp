@@ -82,8 +82,12 @@ void RENDER_RUN(benchmark::State& STATE, size_t FIRST, size_t LAST, bool FULL, c
   STATE.SetItemsProcessed(STATE.iterations() * int64_t(LAST - FIRST + 1));
 }
 
-void BM_RENDER_TYPED_DIGIT_DIFF(benchmark::State& STATE) { RENDER_RUN(STATE, 3, 11, false, "bytes_per_digit"); }
-void BM_RENDER_TYPED_DIGIT_FULL_REPAINT(benchmark::State& STATE) { RENDER_RUN(STATE, 3, 11, true, "bytes_per_digit"); }
+void BM_RENDER_TYPED_DIGIT_DIFF(benchmark::State& STATE) {
+  RENDER_RUN(STATE, 3, 11, false, "bytes_per_digit");
+}
+void BM_RENDER_TYPED_DIGIT_FULL_REPAINT(benchmark::State& STATE) {
+  RENDER_RUN(STATE, 3, 11, true, "bytes_per_digit");
+}
 BENCHMARK(BM_RENDER_TYPED_DIGIT_DIFF);
 BENCHMARK(BM_RENDER_TYPED_DIGIT_FULL_REPAINT);
 
@@ -92,6 +96,12 @@ void BM_RENDER_SCREEN(benchmark::State& STATE) {
   const size_t I = size_t(STATE.range(0));
   RENDER_RUN(STATE, I, I, STATE.range(1) != 0, "bytes");
 }
-BENCHMARK(BM_RENDER_SCREEN)->ArgNames({"screen", "full"})->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1});
+BENCHMARK(BM_RENDER_SCREEN)
+    ->ArgNames({"screen", "full"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1});
 
-}  // namespace
+}   // namespace

@@ -27,12 +27,12 @@ static void put_utf8(uint32_t c) {
   }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   int rows = argc > 2 ? atoi(argv[1]) : 25, cols = argc > 2 ? atoi(argv[2]) : 80;
   if (rows <= 0 || cols <= 0) return 2;
-  VTerm *vt = vterm_new(rows, cols);
+  VTerm* vt = vterm_new(rows, cols);
   vterm_set_utf8(vt, 1);
-  VTermScreen *screen = vterm_obtain_screen(vt);
+  VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   char buf[65536];
   size_t n;

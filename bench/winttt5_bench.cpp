@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "ui/ttt5.h"
 #include "console/pc.h"
 #include "console/script/script.h"
+#include "ui/ttt5.h"
 
 namespace {
 
@@ -39,7 +39,10 @@ void BM_MKWIN_SAVING(benchmark::State& STATE) {
   }
   STATE.SetItemsProcessed(STATE.iterations());
 }
-BENCHMARK(BM_MKWIN_SAVING)->Arg(int(pc::ADAPTER::VGA))->Arg(int(pc::ADAPTER::CGA))->Arg(int(pc::ADAPTER::MONO));
+BENCHMARK(BM_MKWIN_SAVING)
+    ->Arg(int(pc::ADAPTER::VGA))
+    ->Arg(int(pc::ADAPTER::CGA))
+    ->Arg(int(pc::ADAPTER::MONO));
 
 // The report window on a full stack: drawn only.
 void BM_MKWIN_FULL_STACK(benchmark::State& STATE) {
@@ -51,7 +54,10 @@ void BM_MKWIN_FULL_STACK(benchmark::State& STATE) {
   }
   STATE.SetItemsProcessed(STATE.iterations());
 }
-BENCHMARK(BM_MKWIN_FULL_STACK)->Arg(int(pc::ADAPTER::VGA))->Arg(int(pc::ADAPTER::CGA))->Arg(int(pc::ADAPTER::MONO));
+BENCHMARK(BM_MKWIN_FULL_STACK)
+    ->Arg(int(pc::ADAPTER::VGA))
+    ->Arg(int(pc::ADAPTER::CGA))
+    ->Arg(int(pc::ADAPTER::MONO));
 
 // The whole screen out and back: 2000 cells each way.
 void BM_PARTSAVE_PARTRESTORE_FULL_SCREEN(benchmark::State& STATE) {
@@ -70,4 +76,4 @@ BENCHMARK(BM_PARTSAVE_PARTRESTORE_FULL_SCREEN)
     ->Arg(int(pc::ADAPTER::CGA))
     ->Arg(int(pc::ADAPTER::MONO));
 
-}  // namespace
+}   // namespace

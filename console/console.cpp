@@ -1,6 +1,5 @@
 #include "console/console.h"
 
-
 namespace console {
 
 uint8_t TEXTATTR = 0x07;
@@ -35,19 +34,14 @@ void NEXT_ROW() {
 
 void PUT(uint8_t CH) {
   switch (CH) {
-    case '\r':
-      pc::CURSOR_COL = 0;
-      return;
-    case '\n':
-      NEXT_ROW();
-      return;
+    case '\r': pc::CURSOR_COL = 0; return;
+    case '\n': NEXT_ROW(); return;
     case '\b':
       if (pc::CURSOR_COL > 0) --pc::CURSOR_COL;
       return;
     case 7:   // bell: nothing is drawn
       return;
-    default:
-      break;
+    default: break;
   }
   uint8_t* P = CELL(pc::CURSOR_COL, pc::CURSOR_ROW);
   P[0] = CH;
@@ -78,7 +72,7 @@ void CHECK_BREAK() {
   HALT(255);
 }
 
-}  // namespace
+}   // namespace
 
 void START() {
   if (pc::VIDEO_MODE != 7 && pc::VIDEO_MODE > 3) pc::VIDEO_MODE = 3;
@@ -99,9 +93,7 @@ void CLRSCR() {
   pc::DISPLAY_CHANGED = true;
 }
 
-void TEXTCOLOR(uint8_t F) {
-  TEXTATTR = uint8_t((TEXTATTR & 0x70) | (F & 0x0F) | (F > 15 ? 0x80 : 0));
-}
+void TEXTCOLOR(uint8_t F) { TEXTATTR = uint8_t((TEXTATTR & 0x70) | (F & 0x0F) | (F > 15 ? 0x80 : 0)); }
 
 void TEXTBACKGROUND(uint8_t B) { TEXTATTR = uint8_t((TEXTATTR & 0x8F) | ((B & 7) << 4)); }
 
@@ -144,8 +136,7 @@ uint8_t READKEY() {
     return SECOND_HALF;
   }
   uint8_t CH = 0, SCAN = 0;
-  while (!pc::KEY_WAITING()) {
-  }
+  while (!pc::KEY_WAITING()) {}
   pc::KEY_TAKE(CH, SCAN);
   CHECK_BREAK();
   if (CH == 0) {
@@ -160,4 +151,4 @@ void NOSOUND() { pc::SPEAKER_OFF(); }
 
 void HALT(int CODE) { pc::POWER_OFF(CODE); }
 
-}  // namespace console
+}   // namespace console

@@ -57,4 +57,4 @@ void NOSOUND();
 // 255 Ctrl-Break.
 [[noreturn]] void HALT(int CODE);
 
-}  // namespace console
+}   // namespace console

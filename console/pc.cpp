@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace pc {
 
 ADAPTER ADAPTER_KIND = ADAPTER::VGA;
@@ -15,7 +14,7 @@ uint64_t NO_CLOCK() { return 0; }
 void NO_TONE(uint32_t) {}
 void NO_TEXT(const char*, size_t) {}
 void NO_FRONT_OFF(int CODE) { std::exit(CODE); }
-}  // namespace
+}   // namespace
 
 FRONT FRONT_END = {NO_POLL, NO_WAIT, NO_CLOCK, NO_TONE, NO_TEXT, NO_FRONT_OFF};
 bool MOUSE_ATTACHED = false;
@@ -95,8 +94,7 @@ uint8_t* WRITABLE(uint32_t A) {
 }
 
 bool IS_DISPLAY(uint32_t A) {
-  return (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES) ||
-         (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES);
+  return (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES) || (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES);
 }
 
 // An access is timed when the last status read showed a vertical retrace, or
@@ -139,10 +137,10 @@ void VIDEO_BIOS(REGISTERS& R) {
       R.AX = WORD(COLUMNS, VIDEO_MODE);
       R.BX = WORD(0, LO(R.BX));
       break;
-    case 0x12:   // alternate function select
+    case 0x12:                                // alternate function select
       if (LO(R.BX) == 0x10 && EGA_OR_VGA) {   // EGA information
-        R.BX = WORD(0, 3);      // colour, 256 KB
-        R.CX = 0x0009;          // feature bits, switch settings
+        R.BX = WORD(0, 3);                    // colour, 256 KB
+        R.CX = 0x0009;                        // feature bits, switch settings
       } else if (LO(R.BX) == 0x32 && VGA) {   // video addressing
         R.AX = WORD(HI(R.AX), 0x12);
       }
@@ -153,8 +151,7 @@ void VIDEO_BIOS(REGISTERS& R) {
         R.BX = 0x000C;   // buffer size in 64-byte blocks
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -188,12 +185,11 @@ void MOUSE_DRIVER(REGISTERS& R) {
       MOUSE_PRESSES[B] = 0;
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
-}  // namespace
+}   // namespace
 
 void INTR(uint8_t N, REGISTERS& R) {
   if (N == 0x10)
@@ -275,7 +271,7 @@ bool KEY_WAITING() {
 uint8_t SCAN_OF_CHARACTER(uint8_t CH) {
   static const char* const ROWS_OF_KEYS[] = {
       // scan 2..13, then 16..27, 30..41, 43..53: unshifted, then shifted
-      "1234567890-=", "!@#$%^&*()_+", "qwertyuiop[]", "QWERTYUIOP{}",
+      "1234567890-=", "!@#$%^&*()_+",  "qwertyuiop[]", "QWERTYUIOP{}",
       "asdfghjkl;'`", "ASDFGHJKL:\"~", "\\zxcvbnm,./", "|ZXCVBNM<>?"};
   static const uint8_t FIRST_SCAN[] = {2, 2, 16, 16, 30, 30, 43, 43};
   switch (CH) {
@@ -405,4 +401,4 @@ void POWER_OFF(int CODE) {
   std::exit(CODE);   // a front end that came back: the run ends all the same
 }
 
-}  // namespace pc
+}   // namespace pc

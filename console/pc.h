@@ -20,18 +20,18 @@ enum class ADAPTER : uint8_t { VGA, CGA, MONO, EGA };
 // opens, polls and waits do nothing, the clock stands at 0 and power-off
 // ends the process.
 struct FRONT {
-  void (*POLL)(bool MOUSE_QUERY, bool IDLE);       // input may be handed over now; IDLE: the
-                                                   // program has polled again and again for nothing
-  void (*WAIT)(uint32_t MS);                       // MS milliseconds pass, the display current
-  uint64_t (*NOW_MS)();                            // the clock, in milliseconds
-  void (*TONE)(uint32_t HZ);                       // the speaker now sounds HZ; 0 is silence
+  void (*POLL)(bool MOUSE_QUERY, bool IDLE);           // input may be handed over now; IDLE: the
+                                                       // program has polled again and again for nothing
+  void (*WAIT)(uint32_t MS);                           // MS milliseconds pass, the display current
+  uint64_t (*NOW_MS)();                                // the clock, in milliseconds
+  void (*TONE)(uint32_t HZ);                           // the speaker now sounds HZ; 0 is silence
   void (*CONSOLE_WROTE)(const char* TEXT, size_t N);   // text written through the console services
-  void (*POWER_OFF)(int CODE);                     // ends the run with CODE; does not return
+  void (*POWER_OFF)(int CODE);                         // ends the run with CODE; does not return
 };
 
 extern ADAPTER ADAPTER_KIND;   // default VGA
 extern FRONT FRONT_END;
-extern bool MOUSE_ATTACHED;    // default false; decides the vector 33h word
+extern bool MOUSE_ATTACHED;   // default false; decides the vector 33h word
 
 // ---- Registers and software interrupts -------------------------------------
 
@@ -76,20 +76,20 @@ uint8_t PORT_IN(uint16_t PORT);
 void CLI();
 void STI();
 extern bool INTERRUPTS_ENABLED;
-extern uint32_t DISPLAY_ACCESSES;        // cell-buffer reads and writes
-extern uint32_t DISPLAY_ACCESSES_CLI;    // ... of them made with interrupts disabled
-extern uint32_t DISPLAY_ACCESSES_TIMED;  // ... of them made in a retrace the program waited for
-extern uint32_t RETRACE_READS;           // reads of port 3DAh
+extern uint32_t DISPLAY_ACCESSES;         // cell-buffer reads and writes
+extern uint32_t DISPLAY_ACCESSES_CLI;     // ... of them made with interrupts disabled
+extern uint32_t DISPLAY_ACCESSES_TIMED;   // ... of them made in a retrace the program waited for
+extern uint32_t RETRACE_READS;            // reads of port 3DAh
 // Set by every write into a display buffer and by cursor changes; the
 // terminal front end clears it once it has drawn the change.
 extern bool DISPLAY_CHANGED;
 
 // ---- Video BIOS state --------------------------------------------------------
 
-extern uint8_t VIDEO_MODE;        // 3 (colour text) or 7 (monochrome)
-extern uint8_t CURSOR_COL;        // from 0
-extern uint8_t CURSOR_ROW;        // from 0
-extern uint8_t CURSOR_START;      // scan lines as last set, unmasked
+extern uint8_t VIDEO_MODE;     // 3 (colour text) or 7 (monochrome)
+extern uint8_t CURSOR_COL;     // from 0
+extern uint8_t CURSOR_ROW;     // from 0
+extern uint8_t CURSOR_START;   // scan lines as last set, unmasked
 extern uint8_t CURSOR_END;
 
 // ---- Keyboard buffer ---------------------------------------------------------
@@ -97,7 +97,7 @@ extern uint8_t CURSOR_END;
 // Entries are (character, scan code) as the PC BIOS gives them: a plain key
 // has its character, an extended key character 0 and its scan code.
 void KEY_ARRIVED(uint8_t CH, uint8_t SCAN);
-bool KEY_WAITING();                  // polls the front end first
+bool KEY_WAITING();   // polls the front end first
 // The scan code of the key that types CH on a US PC keyboard (letters,
 // digits, symbols, space, Enter, BackSpace, Tab, Esc, Ctrl-A to Ctrl-Z);
 // 0 for characters no single key gives.
@@ -105,7 +105,7 @@ uint8_t SCAN_OF_CHARACTER(uint8_t CH);
 bool KEY_TAKE(uint8_t& CH, uint8_t& SCAN);   // false when empty (no poll)
 void KEYS_FLUSH();
 int KEYS_QUEUED();
-int KEYS_ROOM();                     // entries the buffer can still take
+int KEYS_ROOM();   // entries the buffer can still take
 
 // Ctrl-Break: set by the front end; the console acts on it. Like the PC
 // BIOS, it also puts an empty entry (0, 0) into the buffer so that a program
@@ -122,9 +122,9 @@ extern uint8_t BIOS_ROWS_LESS_ONE;
 // Position in driver units, 8 to a cell, from 0 at the top left.
 extern int16_t MOUSE_X;
 extern int16_t MOUSE_Y;
-extern uint8_t MOUSE_BUTTONS;        // bit 0 left, bit 1 right
-extern uint16_t MOUSE_PRESSES[2];    // presses since the last count query
-extern uint32_t MOUSE_BUTTON_READS;  // times the program has read the buttons
+extern uint8_t MOUSE_BUTTONS;         // bit 0 left, bit 1 right
+extern uint16_t MOUSE_PRESSES[2];     // presses since the last count query
+extern uint32_t MOUSE_BUTTON_READS;   // times the program has read the buttons
 // Relative motion in driver units and new button bits, from the front end.
 void MOUSE_MOVED(int DX, int DY);
 void MOUSE_SET_BUTTONS(uint8_t BITS);
@@ -137,15 +137,15 @@ uint64_t NOW_MS();
 void WAIT_MS(uint32_t MS);
 void SPEAKER_ON(uint32_t HZ);
 void SPEAKER_OFF();
-extern uint32_t SPEAKER_HZ;          // 0 when silent
+extern uint32_t SPEAKER_HZ;   // 0 when silent
 
 // ---- Free memory -------------------------------------------------------------
 
 // The program's free memory, for the blocks it takes and never gives back.
 // Power-on leaves HEAP_FREE bytes free; tests may lower it.
 extern uint32_t HEAP_FREE;
-uint32_t MAXAVAIL();                 // the largest free block
-void* GETMEM(uint32_t SIZE);         // null when the memory is short
+uint32_t MAXAVAIL();           // the largest free block
+void* GETMEM(uint32_t SIZE);   // null when the memory is short
 
 // ---- Console text ----------------------------------------------------------------
 
@@ -162,4 +162,4 @@ void POWER_ON();
 // Ends the run with an exit code, through the front end. Does not return.
 [[noreturn]] void POWER_OFF(int CODE);
 
-}  // namespace pc
+}   // namespace pc

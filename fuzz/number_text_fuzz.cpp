@@ -19,7 +19,8 @@
 
 namespace {
 
-[[noreturn]] void FAIL(const char* WHAT, uint64_t BITS, int D, const std::string& GOT, const std::string& WANT) {
+[[noreturn]] void FAIL(const char* WHAT, uint64_t BITS, int D, const std::string& GOT,
+                       const std::string& WANT) {
   std::fprintf(stderr, "%s: bits %016llx decimals %d\n  got  \"%s\"\n  want \"%s\"\n", WHAT,
                static_cast<unsigned long long>(BITS), D, GOT.c_str(), WANT.c_str());
   std::abort();
@@ -150,7 +151,7 @@ void CHECK_INT(int32_t N) {
   if (GOT != WANT) FAIL("INT_TO_STR", uint64_t(uint32_t(N)), 0, GOT, WANT);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   const uint8_t* P = DATA;

@@ -30,37 +30,37 @@
 #include <string>
 #include <vector>
 
-#include "ui/ttt5.h"
 #include "console/pc.h"
 #include "console/script/script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
 #include "ui/strnttt5.h"
+#include "ui/ttt5.h"
 #include "ui/winttt5.h"
 
 using READTTT5::RTTT;
 
 namespace {
 
-constexpr int MAX_EVENTS = 400;        // stream events before the tail
-constexpr long MAX_CODES = 200000;     // codes read in one run: more is a hang
+constexpr int MAX_EVENTS = 400;      // stream events before the tail
+constexpr long MAX_CODES = 200000;   // codes read in one run: more is a hang
 
 enum PROMPT_KIND { YN, INT, REAL };
 
 // ---- The run under test -------------------------------------------------------
 
 PROMPT_KIND KIND;
-bool IN_LIMITS;          // the layout keeps the callers' limits
-bool ESC_TAIL;           // the tail is Esc, Esc; else a valid text and Enter
-int TAIL_EVENTS;         // events queued for the tail
-bool TAIL_BEGUN;         // the first code of the tail has been read
+bool IN_LIMITS;    // the layout keeps the callers' limits
+bool ESC_TAIL;     // the tail is Esc, Esc; else a valid text and Enter
+int TAIL_EVENTS;   // events queued for the tail
+bool TAIL_BEGUN;   // the first code of the tail has been read
 long CODES_READ;
 
 // The variable and its range after the defaulting rules.
 int16_t INT_N, INT_LO, INT_HI, INT_START;
 double REAL_N, REAL_LO, REAL_HI, REAL_START;
 bool YN_ANSWER;
-bool RANGE_KNOWN;        // no NaN in the range
+bool RANGE_KNOWN;   // no NaN in the range
 
 // Where the prompt may write: the layout's rectangle and the message row.
 int AREA_X1, AREA_Y1, AREA_X2, AREA_Y2;
@@ -76,13 +76,12 @@ uint8_t BEFORE[pc::PAGE_BYTES];
 
 bool VALUE_ALLOWED() {
   switch (KIND) {
-    case INT:
-      return INT_N == INT_START || (INT_N >= INT_LO && INT_N <= INT_HI);
+    case INT: return INT_N == INT_START || (INT_N >= INT_LO && INT_N <= INT_HI);
     case REAL:
       if (!RANGE_KNOWN) return true;
-      return std::memcmp(&REAL_N, &REAL_START, sizeof REAL_N) == 0 || (REAL_N >= REAL_LO && REAL_N <= REAL_HI);
-    case YN:
-      return true;
+      return std::memcmp(&REAL_N, &REAL_START, sizeof REAL_N) == 0 ||
+             (REAL_N >= REAL_LO && REAL_N <= REAL_HI);
+    case YN: return true;
   }
   return true;
 }
@@ -105,8 +104,8 @@ void CHECK_PAGE(bool MESSAGE_ROW_FREE) {
   if (std::memcmp(WANT, NOW, sizeof WANT) == 0) return;
   for (int I = 0; I < pc::PAGE_BYTES; ++I)
     if (WANT[I] != NOW[I]) {
-      std::fprintf(stderr, "cell (%d, %d) changed; layout (%d, %d)-(%d, %d), message row %d\n", I / 2 % 80 + 1,
-                   I / 160 + 1, AREA_X1, AREA_Y1, AREA_X2, AREA_Y2, MESSAGE_ROW);
+      std::fprintf(stderr, "cell (%d, %d) changed; layout (%d, %d)-(%d, %d), message row %d\n",
+                   I / 2 % 80 + 1, I / 160 + 1, AREA_X1, AREA_Y1, AREA_X2, AREA_Y2, MESSAGE_ROW);
       break;
     }
   FAIL("a cell outside the prompt's area changed");
@@ -135,12 +134,9 @@ void HOOK(uint8_t&) {
 
 double DRAW_REAL(FuzzedDataProvider& IN) {
   switch (IN.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0:
-      return 0;
-    case 1:
-      return IN.ConsumeIntegral<int16_t>();
-    case 2:
-      return double(IN.ConsumeIntegralInRange<int64_t>(-10000000000, 10000000000)) / 100;
+    case 0: return 0;
+    case 1: return IN.ConsumeIntegral<int16_t>();
+    case 2: return double(IN.ConsumeIntegralInRange<int64_t>(-10000000000, 10000000000)) / 100;
     default: {
       const uint64_t BITS = IN.ConsumeIntegral<uint64_t>();
       double D;
@@ -279,7 +275,7 @@ void CHECK_OTHER_MEMORY(bool MOUSE) {
   if ((pc::PEEKW(0, 0xCC) != 0) != MOUSE) FAIL("the mouse vector changed");
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   FuzzedDataProvider IN(DATA, SIZE);
@@ -307,14 +303,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   RTTT.RIGHTJUSTIFY = FLAGS & 32;
   RTTT.ERASEDEFAULT = FLAGS & 64;
   RTTT.SUPPRESSZERO = FLAGS & 128;
-  uint8_t* const COLOURS[] = {&RTTT.FCOL,   &RTTT.BCOL,   &RTTT.HIFCOL,  &RTTT.HIBCOL,  &RTTT.LOFCOL,
-                              &RTTT.LOBCOL, &RTTT.PFCOL,  &RTTT.PBCOL,   &RTTT.BOXFCOL, &RTTT.BOXBCOL,
-                              &RTTT.MSG_FCOL, &RTTT.MSG_BCOL};
+  uint8_t* const COLOURS[] = {&RTTT.FCOL,    &RTTT.BCOL,    &RTTT.HIFCOL,   &RTTT.HIBCOL,
+                              &RTTT.LOFCOL,  &RTTT.LOBCOL,  &RTTT.PFCOL,    &RTTT.PBCOL,
+                              &RTTT.BOXFCOL, &RTTT.BOXBCOL, &RTTT.MSG_FCOL, &RTTT.MSG_BCOL};
   if (IN.ConsumeBool())
     for (uint8_t* C : COLOURS) *C = IN.ConsumeIntegral<uint8_t>();
   RTTT.MSG_LINE = IN.ConsumeIntegral<uint8_t>();
   if (IN.ConsumeBool()) RTTT.END_CHARS.reset();
-  for (int K = IN.ConsumeIntegralInRange<int>(0, 6); K > 0; --K) RTTT.END_CHARS.flip(IN.ConsumeIntegral<uint8_t>());
+  for (int K = IN.ConsumeIntegralInRange<int>(0, 6); K > 0; --K)
+    RTTT.END_CHARS.flip(IN.ConsumeIntegral<uint8_t>());
   RTTT.REALDP = IN.ConsumeIntegral<uint8_t>();
   const bool INSERT_BEFORE = RTTT.INSERT;
 
@@ -421,15 +418,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   const uint8_t SHAPE_TOP = pc::CURSOR_START & 0x0F, SHAPE_BOT = pc::CURSOR_END & 0x0F;
 
   switch (KIND) {
-    case YN:
-      READTTT5::READ_YN(X, Y, PROMPT, BOX, YN_ANSWER);
-      break;
-    case INT:
-      READTTT5::READ_INT(X, Y, L, PROMPT, BOX, INT_N, INT_MIN_ARG, INT_MAX_ARG);
-      break;
-    case REAL:
-      READTTT5::READ_REAL(X, Y, L, PROMPT, BOX, REAL_N, REAL_MIN_ARG, REAL_MAX_ARG);
-      break;
+    case YN: READTTT5::READ_YN(X, Y, PROMPT, BOX, YN_ANSWER); break;
+    case INT: READTTT5::READ_INT(X, Y, L, PROMPT, BOX, INT_N, INT_MIN_ARG, INT_MAX_ARG); break;
+    case REAL: READTTT5::READ_REAL(X, Y, L, PROMPT, BOX, REAL_N, REAL_MIN_ARG, REAL_MAX_ARG); break;
   }
 
   if (!VALUE_ALLOWED()) FAIL("the prompt ended with a value outside the range");
@@ -474,7 +465,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
     const uint8_t A = uint8_t((RTTT.BCOL << 4) | RTTT.FCOL);
     for (int I = 0; I < FIELD_L; ++I) {
       const int AT = ((FIELD_Y - 1) * 80 + FIELD_X - 1 + I) * 2;
-      if (PAGE[AT] != uint8_t(SHOWN[size_t(I)]) || PAGE[AT + 1] != A) FAIL("the field does not show the text taken");
+      if (PAGE[AT] != uint8_t(SHOWN[size_t(I)]) || PAGE[AT + 1] != A)
+        FAIL("the field does not show the text taken");
     }
   }
   return 0;

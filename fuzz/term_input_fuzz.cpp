@@ -109,8 +109,9 @@ bool SAME_ANSWERS(const term_input::ANSWERS& A, const term_input::ANSWERS& B) {
 // Decodes S in pieces (each piece's start, and the pause before it), then
 // lets all time pass and types a digit.
 // AWAITING: the start-up answers are awaited.
-void DECODE(const std::string& S, const std::vector<size_t>& CUTS, const std::vector<uint32_t>& PAUSES, bool UTF8,
-            uint32_t ESC_LIMIT, bool AWAITING, std::vector<term_input::EVENT>& OUT, term_input::ANSWERS& HEARD) {
+void DECODE(const std::string& S, const std::vector<size_t>& CUTS, const std::vector<uint32_t>& PAUSES,
+            bool UTF8, uint32_t ESC_LIMIT, bool AWAITING, std::vector<term_input::EVENT>& OUT,
+            term_input::ANSWERS& HEARD) {
   term_input::DECODER D;
   term_input::RESET(D, UTF8);
   D.ESC_LIMIT_MS = ESC_LIMIT;
@@ -158,7 +159,7 @@ void SPLIT_DECODES_AS_WHOLE(const uint8_t* DATA, size_t SIZE) {
   if (!SAME_ANSWERS(WHOLE_HEARD, SPLIT_HEARD)) std::abort();
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   if (SIZE == 0) return 0;
@@ -191,10 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
       case term_input::KIND::MOUSE:
         if (E.COL < 0 || E.ROW < 0 || E.BUTTONS > 3) std::abort();
         break;
-      case term_input::KIND::BREAK:
-        break;
-      default:
-        std::abort();
+      case term_input::KIND::BREAK: break;
+      default: std::abort();
     }
   }
   return 0;

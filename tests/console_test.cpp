@@ -28,12 +28,10 @@ TEST(Console, ColourRules) {
   struct CASE {
     uint8_t BG, FG, WANT;
   } CASES[] = {
-      {1, 15, 0x1F},   // white on blue
-      {4, 14, 0x4E},
-      {9, 7, 0x17},    // background mod 8
-      {0, 20, 0x84},   // foreground mod 16, blink above 15
-      {0, 31, 0x8F},
-      {7, 0, 0x70},
+      {1, 15, 0x1F},                 // white on blue
+      {4, 14, 0x4E}, {9, 7, 0x17},   // background mod 8
+      {0, 20, 0x84},                 // foreground mod 16, blink above 15
+      {0, 31, 0x8F}, {7, 0, 0x70},
   };
   for (const CASE& C : CASES) {
     console::TEXTATTR = 0x07;
@@ -41,10 +39,10 @@ TEST(Console, ColourRules) {
     console::TEXTCOLOR(C.FG);
     EXPECT_EQ(console::TEXTATTR, C.WANT) << int(C.BG) << "/" << int(C.FG);
   }
-  console::TEXTATTR = 0x8F;   // blinking white on black
+  console::TEXTATTR = 0x8F;     // blinking white on black
   console::TEXTBACKGROUND(2);   // keeps the blink
   EXPECT_EQ(console::TEXTATTR, 0xAF);
-  console::TEXTCOLOR(14);       // clears it
+  console::TEXTCOLOR(14);   // clears it
   EXPECT_EQ(console::TEXTATTR, 0x2E);
 }
 
@@ -319,9 +317,9 @@ TEST(Memory, OnlyPageZeroOfEachBufferIsWritten) {
   EXPECT_EQ(pc::VISIBLE_PAGE()[1], 0x1F);
   pc::POKEW(0xB800, 4000, 0x1F42);   // page 1
   EXPECT_EQ(pc::PEEKW(0xB800, 4000), 0);
-  pc::POKE(0x1000, 0, 1);             // ordinary memory the machine does not keep
+  pc::POKE(0x1000, 0, 1);   // ordinary memory the machine does not keep
   EXPECT_EQ(pc::PEEK(0x1000, 0), 0);
-  pc::POKEW(0xB000, 2, 0x0758);       // monochrome buffer, not shown in mode 3
+  pc::POKEW(0xB000, 2, 0x0758);   // monochrome buffer, not shown in mode 3
   EXPECT_EQ(pc::PEEKW(0xB000, 2), 0x0758);
   EXPECT_EQ(pc::VISIBLE_PAGE()[2], ' ');
 }
@@ -390,7 +388,7 @@ TEST(Keyboard, ScanCodesOfTypedCharacters) {
   struct CASE {
     char CH;
     uint8_t SCAN;
-  } CASES[] = {{'a', 30}, {'A', 30}, {'1', 2}, {'0', 11}, {'-', 12}, {'.', 52}, {' ', 57},
+  } CASES[] = {{'a', 30},  {'A', 30},  {'1', 2},   {'0', 11},   {'-', 12}, {'.', 52}, {' ', 57},
                {'\r', 28}, {'\b', 14}, {'\t', 15}, {'\x1b', 1}, {'y', 21}, {'N', 49}, {'+', 13}};
   for (const CASE& C : CASES) EXPECT_EQ(pc::SCAN_OF_CHARACTER(uint8_t(C.CH)), C.SCAN) << C.CH;
 }
@@ -404,4 +402,4 @@ TEST(Memory, BlocksComeFromTheFreeMemory) {
   EXPECT_EQ(pc::MAXAVAIL(), 40u);
 }
 
-}  // namespace
+}   // namespace

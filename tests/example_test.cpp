@@ -25,7 +25,7 @@ TEST(Example, AsksANumberAndShowsTheAnswer) {
   script::SNAPSHOT("question");
   script::TYPE("25\r");   // above the field's range: refused with a message
   script::SNAPSHOT("refused");
-  script::TYPE("x");      // the message goes; the field is edited again
+  script::TYPE("x");   // the message goes; the field is edited again
   script::TYPE("\b\b7\r");
   script::SNAPSHOT("answer");
   script::TYPE("x");
@@ -56,4 +56,4 @@ TEST(Example, NamesItselfWhenRefusedATerminal) {
   EXPECT_EQ(OUT, "ask_number: standard input and output must be a terminal\n");
 }
 
-}  // namespace
+}   // namespace

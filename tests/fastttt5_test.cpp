@@ -49,14 +49,14 @@ TEST(FASTTTT5, WritersGiveTheSameCellsOnEveryAdapter) {
   for (pc::ADAPTER A : ALL_ADAPTERS) {
     SCOPED_TRACE(int(A));
     POWER_UP(A);
-    FASTWRITE(79, 1, 0x1F, "abc");      // wraps to the next row
-    FASTWRITE(10, 5, 0x4E, "");         // nothing
+    FASTWRITE(79, 1, 0x1F, "abc");                 // wraps to the next row
+    FASTWRITE(10, 5, 0x4E, "");                    // nothing
     WRITEAT(1, 3, 14, 4, std::string(100, 'w'));   // cut to 80
     FASTWRITE(5, 10, 0x2A, "colour");
-    PLAINWRITE(5, 10, "PLAIN");         // keeps the attributes
-    FILLATTR(5, 11, 0x70, 3);           // keeps the characters
+    PLAINWRITE(5, 10, "PLAIN");   // keeps the attributes
+    FILLATTR(5, 11, 0x70, 3);     // keeps the characters
     FILLATTR(5, 12, 0x70, 0);
-    FASTWRITE(78, 25, 0x07, "edge");    // runs off the page: dropped
+    FASTWRITE(78, 25, 0x07, "edge");   // runs off the page: dropped
     FASTWRITE(0, 0, 0x07, "nowhere");
     const script::SCREEN S = NOW();
     EXPECT_EQ(S.TEXT(79, 1, 2), "ab");
@@ -163,7 +163,8 @@ TEST(FASTTTT5, BoxStylesDrawTheirSixCodes) {
     SCOPED_TRACE(F.STYLE);
     POWER_UP();
     // Marks on the frame's cells, so that a frame of blanks shows as written.
-    for (int ROW = 1; ROW <= 4; ++ROW) FASTWRITE(1, uint8_t(ROW), 0x07, ROW == 1 || ROW == 4 ? "xxxxxx" : "x....x");
+    for (int ROW = 1; ROW <= 4; ++ROW)
+      FASTWRITE(1, uint8_t(ROW), 0x07, ROW == 1 || ROW == 4 ? "xxxxxx" : "x....x");
     BOX(1, 1, 6, 4, 15, 1, F.STYLE);
     const script::SCREEN S = NOW();
     EXPECT_EQ(S.CODE(1, 1), F.TL) << "top-left";
@@ -196,10 +197,9 @@ std::string PICTURE(int LEFT, int TOP, int RIGHT, int BOTTOM) {
     uint8_t CODE;
     const char* GLYPH;
   } GLYPHS[] = {
-      {0xDA, "┌"}, {0xBF, "┐"}, {0xC0, "└"}, {0xD9, "┘"}, {0xC4, "─"}, {0xB3, "│"},
-      {0xC9, "╔"}, {0xBB, "╗"}, {0xC8, "╚"}, {0xBC, "╝"}, {0xCD, "═"}, {0xBA, "║"},
-      {0xD6, "╓"}, {0xB7, "╖"}, {0xD3, "╙"}, {0xBD, "╜"},
-      {0xD5, "╒"}, {0xB8, "╕"}, {0xD4, "╘"}, {0xBE, "╛"}, {0xDB, "█"},
+      {0xDA, "┌"}, {0xBF, "┐"}, {0xC0, "└"}, {0xD9, "┘"}, {0xC4, "─"}, {0xB3, "│"}, {0xC9, "╔"},
+      {0xBB, "╗"}, {0xC8, "╚"}, {0xBC, "╝"}, {0xCD, "═"}, {0xBA, "║"}, {0xD6, "╓"}, {0xB7, "╖"},
+      {0xD3, "╙"}, {0xBD, "╜"}, {0xD5, "╒"}, {0xB8, "╕"}, {0xD4, "╘"}, {0xBE, "╛"}, {0xDB, "█"},
   };
   const script::SCREEN S = NOW();
   std::string OUT;
@@ -246,4 +246,4 @@ TEST(FASTTTT5, NarrowBoxes) {
   EXPECT_EQ(PICTURE(1, 1, 3, 3), "███\n█ █\n███\n");
 }
 
-}  // namespace
+}   // namespace

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "ui/ttt5.h"
 #include "console/console.h"
 #include "console/pc.h"
 #include "console/script/script.h"
+#include "ui/ttt5.h"
 
 namespace harness {
 
@@ -22,7 +22,8 @@ inline void POWER_UP(pc::ADAPTER ADAPTER = pc::ADAPTER::VGA, bool MOUSE = false)
 inline script::SCREEN NOW() { return script::SCREEN_NOW(); }
 
 // Compares characters of a row with a picture; '?' in the picture matches any.
-inline ::testing::AssertionResult ROW_IS(const script::SCREEN& S, int ROW, int COL, const std::string& PICTURE) {
+inline ::testing::AssertionResult ROW_IS(const script::SCREEN& S, int ROW, int COL,
+                                         const std::string& PICTURE) {
   const std::string GOT = S.TEXT(COL, ROW, int(PICTURE.size()));
   for (size_t I = 0; I < PICTURE.size(); ++I)
     if (PICTURE[I] != '?' && PICTURE[I] != GOT[I])
@@ -33,4 +34,4 @@ inline ::testing::AssertionResult ROW_IS(const script::SCREEN& S, int ROW, int C
 
 inline const pc::ADAPTER ALL_ADAPTERS[] = {pc::ADAPTER::VGA, pc::ADAPTER::CGA, pc::ADAPTER::MONO};
 
-}  // namespace harness
+}   // namespace harness

@@ -27,20 +27,20 @@ inline void QUEUE(const std::string& KEYS) {
       continue;
     }
     switch (KEYS[++I]) {
-      case 'H': script::EXTENDED(71); break;   // Home
-      case 'U': script::EXTENDED(72); break;   // Up
-      case 'P': script::EXTENDED(73); break;   // PgUp
-      case 'L': script::EXTENDED(75); break;   // Left
-      case 'R': script::EXTENDED(77); break;   // Right
-      case 'E': script::EXTENDED(79); break;   // End
-      case 'W': script::EXTENDED(80); break;   // Down
-      case 'N': script::EXTENDED(81); break;   // PgDn
-      case 'I': script::EXTENDED(82); break;   // Ins
-      case 'D': script::EXTENDED(83); break;   // Del
-      case '1': script::EXTENDED(59); break;   // F1
-      case 'A': script::EXTENDED(32); break;   // Alt-D
-      case 'l': script::CLICK(1); break;       // left button
-      case 'r': script::CLICK(2); break;       // right button
+      case 'H': script::EXTENDED(71); break;       // Home
+      case 'U': script::EXTENDED(72); break;       // Up
+      case 'P': script::EXTENDED(73); break;       // PgUp
+      case 'L': script::EXTENDED(75); break;       // Left
+      case 'R': script::EXTENDED(77); break;       // Right
+      case 'E': script::EXTENDED(79); break;       // End
+      case 'W': script::EXTENDED(80); break;       // Down
+      case 'N': script::EXTENDED(81); break;       // PgDn
+      case 'I': script::EXTENDED(82); break;       // Ins
+      case 'D': script::EXTENDED(83); break;       // Del
+      case '1': script::EXTENDED(59); break;       // F1
+      case 'A': script::EXTENDED(32); break;       // Alt-D
+      case 'l': script::CLICK(1); break;           // left button
+      case 'r': script::CLICK(2); break;           // right button
       case ']': script::MOUSE_BUTTONS(1); break;   // left button held down
       case '[': script::MOUSE_BUTTONS(2); break;   // right button held down
       case 'u': script::MOUSE_MOVE(0, -1); break;
@@ -52,4 +52,4 @@ inline void QUEUE(const std::string& KEYS) {
   }
 }
 
-}  // namespace key_script
+}   // namespace key_script

@@ -84,8 +84,8 @@ TEST(KeyMouse, MoveMouseLandsOnTheCellsLastUnit) {
 TEST(KeyRead, PlainKeysKeepTheirCharacter) {
   POWER(NO_MOUSE);
   script::TYPE("a\r\x1b\b\t ~");
-  script::KEY(1, 30);     // Ctrl-A
-  script::KEY(200, 0);    // typed on the keypad with Alt
+  script::KEY(1, 30);    // Ctrl-A
+  script::KEY(200, 0);   // typed on the keypad with Alt
   script::KEY(255, 0);
   const uint8_t WANT[] = {'a', 13, 27, 8, 9, ' ', '~', 1, 200, 255};
   for (uint8_t W : WANT) EXPECT_EQ(GETKEY(), W);
@@ -99,25 +99,19 @@ struct SCAN_RANGE {
 
 // Every scan code exactly once.
 const SCAN_RANGE SCAN_TABLE[] = {
-    {0, 14, 0},        // Ctrl-2 (3), Alt-BackSpace (14), ...
-    {15, 15, 143},     // Shift-Tab
-    {16, 25, 144},     // Alt-Q .. Alt-P
-    {26, 29, 0},       // Alt-Enter (28), ...
-    {30, 38, 158},     // Alt-A .. Alt-L
-    {39, 43, 0},
-    {44, 50, 172},     // Alt-Z .. Alt-M
-    {51, 58, 0},
-    {59, 68, 187},     // F1 .. F10
-    {69, 70, 0},
-    {71, 73, 199},     // Home, Up, PgUp
-    {74, 74, 0},
-    {75, 75, 203},     // Left
-    {76, 76, 0},
-    {77, 77, 205},     // Right
-    {78, 78, 0},
-    {79, 127, 207},    // End, Down, ... Alt-8 255
-    {128, 140, 134},   // Alt-9 134 .. Alt-F12 146
-    {141, 255, 0},     // Ctrl-Up (141), ...
+    {0, 14, 0},                        // Ctrl-2 (3), Alt-BackSpace (14), ...
+    {15, 15, 143},                     // Shift-Tab
+    {16, 25, 144},                     // Alt-Q .. Alt-P
+    {26, 29, 0},                       // Alt-Enter (28), ...
+    {30, 38, 158},                     // Alt-A .. Alt-L
+    {39, 43, 0},     {44, 50, 172},    // Alt-Z .. Alt-M
+    {51, 58, 0},     {59, 68, 187},    // F1 .. F10
+    {69, 70, 0},     {71, 73, 199},    // Home, Up, PgUp
+    {74, 74, 0},     {75, 75, 203},    // Left
+    {76, 76, 0},     {77, 77, 205},    // Right
+    {78, 78, 0},     {79, 127, 207},   // End, Down, ... Alt-8 255
+    {128, 140, 134},                   // Alt-9 134 .. Alt-F12 146
+    {141, 255, 0},                     // Ctrl-Up (141), ...
 };
 
 TEST(KeyRead, EveryScanCodeMapsOrIsDropped) {
@@ -148,17 +142,17 @@ TEST(KeyRead, NamedKeysAndSharedCodes) {
     uint8_t SCAN, CODE;
   };
   const CASE CASES[] = {
-      {72, 200},   // Up
-      {59, 187},   // F1
-      {83, 211},   // Del
-      {32, 160},   // Alt-D
-      {15, 143},   // Shift-Tab
-      {137, 143},  // Ctrl-F11, same as Shift-Tab
-      {138, 144},  // Ctrl-F12, same as Alt-Q
-      {139, 145},  // Alt-F11, same as Alt-W
-      {140, 146},  // Alt-F12, same as Alt-E
-      {127, 255},  // Alt-8
-      {128, 134},  // Alt-9
+      {72, 200},    // Up
+      {59, 187},    // F1
+      {83, 211},    // Del
+      {32, 160},    // Alt-D
+      {15, 143},    // Shift-Tab
+      {137, 143},   // Ctrl-F11, same as Shift-Tab
+      {138, 144},   // Ctrl-F12, same as Alt-Q
+      {139, 145},   // Alt-F11, same as Alt-W
+      {140, 146},   // Alt-F12, same as Alt-E
+      {127, 255},   // Alt-8
+      {128, 134},   // Alt-9
   };
   for (const CASE& C : CASES) script::EXTENDED(C.SCAN);
   for (const CASE& C : CASES) EXPECT_EQ(int(GETKEY()), int(C.CODE)) << "scan code " << int(C.SCAN);
@@ -309,13 +303,12 @@ struct MOTION {
 
 TEST(KeyMouse, DeadZonesAroundTheCentre) {
   const MOTION CASES[] = {
-      {0, 0, 0},
-      {0, -1, 128},  {0, -5, 128},               // up: from row 11
-      {0, 1, 0},     {0, 2, 0},     {0, 3, 129}, // down: only from row 15
-      {-1, 0, 130},  {-10, 0, 130},              // left: from column 38
-      {1, 0, 0},     {2, 0, 0},     {3, 0, 131}, // right: only from column 42
-      {3, 3, 129},   {-3, -3, 128}, {3, -1, 128}, {-1, 3, 129},   // vertical first
-      {2, 2, 0},     {-40, 0, 130}, {40, 12, 129},                 // to the screen's edges
+      {0, 0, 0},    {0, -1, 128},  {0, -5, 128},                  // up: from row 11
+      {0, 1, 0},    {0, 2, 0},     {0, 3, 129},                   // down: only from row 15
+      {-1, 0, 130}, {-10, 0, 130},                                // left: from column 38
+      {1, 0, 0},    {2, 0, 0},     {3, 0, 131},                   // right: only from column 42
+      {3, 3, 129},  {-3, -3, 128}, {3, -1, 128},  {-1, 3, 129},   // vertical first
+      {2, 2, 0},    {-40, 0, 130}, {40, 12, 129},                 // to the screen's edges
   };
   for (const MOTION& M : CASES) {
     POWER(WITH_MOUSE);
@@ -440,7 +433,7 @@ TEST(KeyDelay, StepsWithoutAKey) {
     uint64_t WAITED;
   };
   const CASE CASES[] = {
-      {10000, 9900}, {250, 100}, {200, 100}, {299, 100}, {300, 200}, {199, 0},
+      {10000, 9900}, {250, 100}, {200, 100}, {299, 100}, {300, 200},  {199, 0},
       {150, 0},      {0, 0},     {-5, 0},    {-250, 0},  {-32768, 0}, {32767, 32600},
   };
   for (bool MOUSE : {false, true}) {
@@ -518,4 +511,4 @@ TEST(KeyDelay, MouseActionsDoNotEndIt) {
   EXPECT_EQ(script::PENDING(), 0) << "the mouse events were delivered";
 }
 
-}  // namespace
+}   // namespace

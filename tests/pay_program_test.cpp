@@ -23,8 +23,8 @@ void START(bool MOUSE = false) {
 
 // One pass of questions with the given answers, the report, and the answer
 // to the continue prompt. Each screen is recorded under LABEL + its name.
-void PASS(const std::string& PERIOD, const std::string& RATE, const std::string& HOURS, const std::string& AGAIN,
-          const std::string& LABEL = "") {
+void PASS(const std::string& PERIOD, const std::string& RATE, const std::string& HOURS,
+          const std::string& AGAIN, const std::string& LABEL = "") {
   script::TYPE(PERIOD + "\r");
   script::TYPE(RATE + "\r");
   script::TYPE(HOURS + "\r");
@@ -70,10 +70,11 @@ TEST(PayProgram, OneWeekWithOvertimeShowsTheReportCellForCell) {
   const script::RESULT R = RUN();
   ASSERT_EQ(R.EXIT_CODE, 0);
   const script::SCREEN* S = R.SHOT("report");
-  EXPECT_REPORT(S, {"You worked a Total of 45.00 hours in 1 weeks", "You make 10.00 an hour. ",
-                    "You had  5.00 hours overtime.", "You make  15.00 an hour in overtime pay. ",
-                    "You made  75.00 in overtime pay this period.", "You made in normal wages   400.00 this period. ",
-                    " And your total earnings this pay period are   475.00"});
+  EXPECT_REPORT(
+      S, {"You worked a Total of 45.00 hours in 1 weeks", "You make 10.00 an hour. ",
+          "You had  5.00 hours overtime.", "You make  15.00 an hour in overtime pay. ",
+          "You made  75.00 in overtime pay this period.", "You made in normal wages   400.00 this period. ",
+          " And your total earnings this pay period are   475.00"});
   // The report window: double frame over columns 10-70, rows 5-19, with its shadow.
   EXPECT_EQ(S->CODE(10, 5), 0xC9);
   EXPECT_EQ(S->CODE(70, 19), 0xBC);
@@ -89,27 +90,42 @@ TEST(PayProgram, ReportVariants) {
     const char *PERIOD, *RATE, *HOURS;
     REPORT_ROWS WANT;
   } CASES[] = {
-      {"1", "10", "30",
+      {"1",
+       "10",
+       "30",
        {"You worked a Total of 30.00 hours in 1 weeks", "You make 10.00 an hour. ", "You had no overtime. ",
         "Sorry, no OT Pay this check!! ", "I hate missing out on that OT Pay!!",
-        "You made in normal wages   300.00 this period. ", " And your total earnings this pay period are   300.00"}},
-      {"2", "12.5", "90",
-       {"You worked a Total of 90.00 hours in 2 weeks", "You make 12.50 an hour. ", "You had 10.00 hours overtime.",
-        "You make  18.75 an hour in overtime pay. ", "You made 187.50 in overtime pay this period.",
-        "You made in normal wages  1000.00 this period. ", " And your total earnings this pay period are  1187.50"}},
-      {"1", "0", "50",
-       {"You worked a Total of 50.00 hours in 1 weeks", "You make  0.00 an hour. ", "You had 10.00 hours overtime.",
-        "You make   0.00 an hour in overtime pay. ", "I hate missing out on that OT Pay!!",
-        "You made in normal wages     0.00 this period. ", " And your total earnings this pay period are     0.00"}},
-      {"1", "99999999", "335.99",
+        "You made in normal wages   300.00 this period. ",
+        " And your total earnings this pay period are   300.00"}},
+      {"2",
+       "12.5",
+       "90",
+       {"You worked a Total of 90.00 hours in 2 weeks", "You make 12.50 an hour. ",
+        "You had 10.00 hours overtime.", "You make  18.75 an hour in overtime pay. ",
+        "You made 187.50 in overtime pay this period.", "You made in normal wages  1000.00 this period. ",
+        " And your total earnings this pay period are  1187.50"}},
+      {"1",
+       "0",
+       "50",
+       {"You worked a Total of 50.00 hours in 1 weeks", "You make  0.00 an hour. ",
+        "You had 10.00 hours overtime.", "You make   0.00 an hour in overtime pay. ",
+        "I hate missing out on that OT Pay!!", "You made in normal wages     0.00 this period. ",
+        " And your total earnings this pay period are     0.00"}},
+      {"1",
+       "99999999",
+       "335.99",
        {"You worked a Total of 335.99 hours in 1 weeks", "You make 99999999.00 an hour. ",
         "You had 295.99 hours overtime.", "You make 149999998.50 an hour in overtime pay. ",
-        "You made 44398499556.00 in overtime pay this period.", "You made in normal wages 3999999960.00 this period. ",
+        "You made 44398499556.00 in overtime pay this period.",
+        "You made in normal wages 3999999960.00 this period. ",
         " And your total earnings this pay period are 48398499516.00"}},
-      {"1", "10", "40.125",
-       {"You worked a Total of 40.13 hours in 1 weeks", "You make 10.00 an hour. ", "You had  0.13 hours overtime.",
-        "You make  15.00 an hour in overtime pay. ", "You made   1.88 in overtime pay this period.",
-        "You made in normal wages   400.00 this period. ", " And your total earnings this pay period are   401.88"}},
+      {"1",
+       "10",
+       "40.125",
+       {"You worked a Total of 40.13 hours in 1 weeks", "You make 10.00 an hour. ",
+        "You had  0.13 hours overtime.", "You make  15.00 an hour in overtime pay. ",
+        "You made   1.88 in overtime pay this period.", "You made in normal wages   400.00 this period. ",
+        " And your total earnings this pay period are   401.88"}},
   };
   for (const CASE& C : CASES) {
     SCOPED_TRACE(std::string(C.PERIOD) + " " + C.RATE + " " + C.HOURS);
@@ -227,7 +243,8 @@ TEST(PayProgram, FieldMessagesShowBelowTheField) {
   ASSERT_EQ(R.EXIT_CODE, 0);
   const script::SCREEN* P = R.SHOT("period message");
   ASSERT_NE(P, nullptr);
-  EXPECT_EQ(P->TEXT(16), std::string(5, ' ') + "Error value must be in the range 0 to 32767 - press any key to resume" +
+  EXPECT_EQ(P->TEXT(16), std::string(5, ' ') +
+                             "Error value must be in the range 0 to 32767 - press any key to resume" +
                              std::string(6, ' '));
   EXPECT_EQ(P->ATTRIBUTE(1, 16), 0x0C);
   const script::SCREEN* W = R.SHOT("rate message");
@@ -316,8 +333,8 @@ TEST(PayProgram, OpeningScreens) {
     int COL;
     char CH;
     uint8_t FG;
-  } LETTERS[] = {{28, 'N', 15}, {30, 'U', 4},  {32, 'M', 2},  {34, 'A', 3},  {38, 'G', 14}, {40, 'R', 12},
-                 {42, 'I', 10}, {44, 'S', 15}, {46, 'T', 4},  {48, 'O', 2},  {50, 'L', 3},  {52, 'E', 14}};
+  } LETTERS[] = {{28, 'N', 15}, {30, 'U', 4},  {32, 'M', 2}, {34, 'A', 3}, {38, 'G', 14}, {40, 'R', 12},
+                 {42, 'I', 10}, {44, 'S', 15}, {46, 'T', 4}, {48, 'O', 2}, {50, 'L', 3},  {52, 'E', 14}};
   for (const auto& L : LETTERS) {
     EXPECT_EQ(T->CH(L.COL, 10), L.CH);
     EXPECT_EQ(T->ATTRIBUTE(L.COL, 10), 0x10 | L.FG);
@@ -348,7 +365,9 @@ TEST(PayProgram, AKeyEndsTheSplashAndIsConsumed) {
 TEST(PayProgram, OnlySpaceOrAltDEndsThePause) {
   START(true);
   script::TYPE("1\r10\r45\r");
-  script::TYPE("\r\x1b" "a5");
+  script::TYPE(
+      "\r\x1b"
+      "a5");
   script::EXTENDED(59);   // F1
   script::EXTENDED(72);   // Up
   script::CLICK(1);
@@ -409,4 +428,4 @@ TEST(PayProgram, CtrlBreakEndsWith255) {
   EXPECT_NE(ALL.find("^C"), std::string::npos);
 }
 
-}  // namespace
+}   // namespace

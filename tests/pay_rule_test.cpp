@@ -27,15 +27,16 @@ TEST(PayRule, WorkedValues) {
       {true, 12.50, 90, 18.75, 10, 187.50, 1000.00},
       {true, 12.50, 60, 0, 0, 0, 750.00},
       {false, 0, 50, 0, 10, 0, 0},
-      {true, 10, 80, 0, 0, 0, 800},          // exactly at the two-week threshold
+      {true, 10, 80, 0, 0, 0, 800},   // exactly at the two-week threshold
       {true, 10, 79.5, 0, 0, 0, 795},
       {true, 10, 80.5, 15, 0.5, 7.5, 800},
-      {false, 10, 50, 15, 10, 150, 400},     // 50 hours in one week is overtime...
-      {true, 10, 50, 0, 0, 0, 500},          // ... but not in a two-week period
+      {false, 10, 50, 15, 10, 150, 400},   // 50 hours in one week is overtime...
+      {true, 10, 50, 0, 0, 0, 500},        // ... but not in a two-week period
   };
   for (const CASE& C : CASES) {
     RUN_RULE(C);
-    SCOPED_TRACE(::testing::Message() << (C.TWO_WEEKS ? "2 weeks " : "1 week ") << C.WAGE << " x " << C.HOURS);
+    SCOPED_TRACE(::testing::Message()
+                 << (C.TWO_WEEKS ? "2 weeks " : "1 week ") << C.WAGE << " x " << C.HOURS);
     EXPECT_DOUBLE_EQ(PAY::OTPAY, C.OTPAY);
     EXPECT_DOUBLE_EQ(PAY::OTHOURS, C.OTHOURS);
     EXPECT_DOUBLE_EQ(PAY::OTPAY1, C.OTPAY1);
@@ -57,4 +58,4 @@ TEST(PayRule, LargestInputsAreNotRounded) {
   EXPECT_NEAR(PAY::OTPAY1 + PAY::PAY, 4.8e10, 0.1e10);
 }
 
-}  // namespace
+}   // namespace

@@ -56,20 +56,20 @@ struct OPTIONS {
   int STDOUT_FD = -1;                    // standard output on this file in place of the terminal
   const char* LANG = "C.UTF-8";
   std::vector<std::pair<std::string, std::string>> ENV;   // more variables, set as given
-  std::vector<int> IGNORED;              // signals ignored as the program starts, as a shell
-                                         // leaves them for a job it runs in the background
-  const char* PROGRAM = nullptr;         // run in place of BINARY()
+  std::vector<int> IGNORED;                               // signals ignored as the program starts, as a shell
+                                                          // leaves them for a job it runs in the background
+  const char* PROGRAM = nullptr;                          // run in place of BINARY()
 };
 
 struct RUN {
   pid_t PID = -1;
   int MASTER = -1;
-  int SLAVE = -1;        // kept open so the settings can be read after the end
+  int SLAVE = -1;   // kept open so the settings can be read after the end
   std::string SLAVE_NAME;
-  std::string OUT;       // everything the program sent
+  std::string OUT;   // everything the program sent
   std::string STTY_BEFORE;
   vterm_screen::TERMINAL SHOWN{80, 25};   // what a terminal shows of OUT
-  rusage USAGE{};        // the program's resource use, once it ended
+  rusage USAGE{};                         // the program's resource use, once it ended
 };
 
 inline std::string STTY(const RUN& R) {
@@ -105,8 +105,10 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
     if (O.STDOUT_FD > 2) close(O.STDOUT_FD);
     rlimit NO_CORE{0, 0};
     setrlimit(RLIMIT_CORE, &NO_CORE);
-    if (O.TERM) setenv("TERM", O.TERM, 1);
-    else unsetenv("TERM");
+    if (O.TERM)
+      setenv("TERM", O.TERM, 1);
+    else
+      unsetenv("TERM");
     setenv("LANG", O.LANG, 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
@@ -173,8 +175,7 @@ inline void SEND(RUN& R, const std::string& BYTES) {
 // A new terminal size; the kernel tells the program with SIGWINCH. What came
 // before is taken at the old size first, as a terminal would.
 inline void RESIZE(RUN& R, int COLS, int ROWS) {
-  while (DRAIN_ONCE(R, 0)) {
-  }
+  while (DRAIN_ONCE(R, 0)) {}
   winsize W{};
   W.ws_row = uint16_t(ROWS);
   W.ws_col = uint16_t(COLS);
@@ -193,8 +194,10 @@ inline int FINISH(RUN& R, int MS) {
       R.PID = -1;
       return STATUS;
     }
-    if (R.MASTER >= 0) READ(R, 10);
-    else usleep(2000);
+    if (R.MASTER >= 0)
+      READ(R, 10);
+    else
+      usleep(2000);
   }
   return -1;
 }
@@ -223,12 +226,14 @@ inline long CPU_MS(pid_t PID) {
   if (!P) return -1;
   long UTIME = 0, STIME = 0;
   // Fields after the name: state, then 11 more before utime and stime.
-  if (std::sscanf(P + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &UTIME, &STIME) != 2) return -1;
+  if (std::sscanf(P + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &UTIME, &STIME) != 2)
+    return -1;
   return (UTIME + STIME) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 inline long CPU_MS(const rusage& U) {
-  return long(U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1000 + long(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1000;
+  return long(U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1000 +
+         long(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1000;
 }
 
 const char SPLASH_TEXT[] = "Tamberlyn Software";
@@ -346,7 +351,9 @@ inline std::string META_LEFT(const std::string& OUT) {
         case 's': SAVED[K] = VALUE[K]; break;
         case 'h': VALUE[K] = '1'; break;
         case 'l': VALUE[K] = '0'; break;
-        case 'r': if (SAVED[K]) VALUE[K] = SAVED[K]; break;
+        case 'r':
+          if (SAVED[K]) VALUE[K] = SAVED[K];
+          break;
         default: break;
       }
     }
@@ -376,14 +383,14 @@ inline void EXPECT_PUT_BACK(RUN& R) {
   EXPECT_EQ(vterm_screen::MODE_RESTORES(R.SHOWN), vterm_screen::MODE_SAVES(R.SHOWN));
 }
 
-}  // namespace pty_harness
+}   // namespace pty_harness
 
 // Starts the program and waits for its splash screen; fails the test when
 // the program shows none.
-#define START_PROGRAM(R, ...)                                 \
-  pty_harness::RUN R = pty_harness::START(__VA_ARGS__);       \
-  ASSERT_GT(R.PID, 0);                                        \
-  if (!pty_harness::SHOWS_SPLASH(R)) {                        \
-    pty_harness::STOP(R);                                     \
-    FAIL() << "the program shows no splash screen";           \
+#define START_PROGRAM(R, ...)                           \
+  pty_harness::RUN R = pty_harness::START(__VA_ARGS__); \
+  ASSERT_GT(R.PID, 0);                                  \
+  if (!pty_harness::SHOWS_SPLASH(R)) {                  \
+    pty_harness::STOP(R);                               \
+    FAIL() << "the program shows no splash screen";     \
   }

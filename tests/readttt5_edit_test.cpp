@@ -113,8 +113,8 @@ struct LAYOUT_CASE {
   uint8_t X, Y, BOX;
   std::string PROMPT;
   uint8_t L;
-  uint8_t WANT_X, WANT_Y;   // the field's first place
-  int BOX_LEFT, BOX_RIGHT;  // border columns (boxed only)
+  uint8_t WANT_X, WANT_Y;    // the field's first place
+  int BOX_LEFT, BOX_RIGHT;   // border columns (boxed only)
   int PROMPT_COL, PROMPT_ROW;
   std::string PROMPT_SHOWN;
 };
@@ -240,7 +240,8 @@ const EDIT_CASE EDITS[] = {
     {"empty field, cursor on the first place", INTEGER_FIELD, 5, "", "\r", "", 13, 0, 1, NO_SETUP},
     {"long text cut, cursor on its last place", INTEGER_FIELD, 3, "12345", "\r", "123", 13, 0, 3, NO_SETUP},
     {"typing appends", INTEGER_FIELD, 5, "", "123\r", "123", 13, 0, 4, NO_SETUP},
-    {"insert mode, full field ignores silently", INTEGER_FIELD, 3, "", "~I12345\r", "123", 13, 0, 3, NO_SETUP},
+    {"insert mode, full field ignores silently", INTEGER_FIELD, 3, "", "~I12345\r", "123", 13, 0, 3,
+     NO_SETUP},
     {"overwrite on the last place replaces it", INTEGER_FIELD, 3, "", "12345\r", "125", 13, 0, 3, NO_SETUP},
     {"overwrite in the middle", INTEGER_FIELD, 5, "123", "~L~L9\r", "193", 13, 0, 3, NO_SETUP},
     {"no-op movements and deletes are silent", INTEGER_FIELD, 5, "12", "~H\b~L~E~D~R\r", "12", 13, 0, 3,
@@ -270,7 +271,10 @@ const EDIT_CASE EDITS[] = {
     {"yes/no field: del empties", YES_NO_FIELD, 1, "Y", "~D\r", "", 13, 0, 1, NO_SETUP},
     {"yes/no field: ins does nothing", YES_NO_FIELD, 1, "Y", "~Iy", "Y", 'Y', 0, 1, NO_SETUP},
     {"esc ends without taking the text", INTEGER_FIELD, 5, "1", "23\x1b", "1", 27, 0, 4, NO_SETUP},
-    {"esc beeps when not allowed", INTEGER_FIELD, 5, "1", "2\x1b" "3\r", "123", 13, 1, 4, NO_ESC},
+    {"esc beeps when not allowed", INTEGER_FIELD, 5, "1",
+     "2\x1b"
+     "3\r",
+     "123", 13, 1, 4, NO_ESC},
     {"esc as an end code still leaves the text", INTEGER_FIELD, 5, "1", "23\x1b", "1", 27, 0, 4, ESC_ENDS},
     {"an added end code takes the text", INTEGER_FIELD, 5, "1", "23\t", "123", 9, 0, 4, TAB_ENDS},
     {"enter ends through the table too", INTEGER_FIELD, 5, "1", "2\r", "12", 13, 0, 3, NO_END_CODES},
@@ -291,10 +295,12 @@ const EDIT_CASE EDITS[] = {
     {"erase default: a refused key first keeps the text", INTEGER_FIELD, 5, "123", "x4\r", "1234", 13, 1, 5,
      ERASE},
     {"erase default: del first keeps clearing off", INTEGER_FIELD, 5, "123", "\b4\r", "124", 13, 0, 4, ERASE},
-    {"erase default: point refused on a text with one", REAL_FIELD, 5, "1.5", ".2\r", "1.52", 13, 1, 5, ERASE},
+    {"erase default: point refused on a text with one", REAL_FIELD, 5, "1.5", ".2\r", "1.52", 13, 1, 5,
+     ERASE},
     {"erase default: point clears a text without one", REAL_FIELD, 5, "15", ".2\r", ".2", 13, 0, 3, ERASE},
     {"erase default: sign refused away from the start", INTEGER_FIELD, 5, "12", "-\r", "12", 13, 1, 3, ERASE},
-    {"erase default: sign clears from the start", INTEGER_FIELD, 5, "12", "-\r", "-", 13, 0, 2, ERASE_AT_START},
+    {"erase default: sign clears from the start", INTEGER_FIELD, 5, "12", "-\r", "-", 13, 0, 2,
+     ERASE_AT_START},
     {"erase default: never in yes/no", YES_NO_FIELD, 1, "N", "y", "Y", 'Y', 0, 1, ERASE},
     {"cursor may start on the first place", INTEGER_FIELD, 5, "123", "9\r", "923", 13, 0, 2, AT_START},
     {"editing may start in insert mode", INTEGER_FIELD, 5, "123", "~H9\r", "9123", 13, 0, 2, INSERTING},
@@ -491,4 +497,4 @@ TEST_F(Editor, FieldOfLengthZeroTakesNothing) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -31,7 +31,8 @@ int TONES_SOUNDED() { return int(script::TONES().size()); }
 
 const std::string INVALID = "Invalid number - press any key to resume";
 std::string RANGE(const std::string& LO, const std::string& HI) {
-  return ("Error value must be in the range " + LO + " to " + HI + " - press any key to resume").substr(0, 80);
+  return ("Error value must be in the range " + LO + " to " + HI + " - press any key to resume")
+      .substr(0, 80);
 }
 std::string CENTRED(const std::string& M) { return STRNTTT5::PADCENTER(M, 80, ' '); }
 
@@ -130,8 +131,8 @@ TEST_F(Prompt, WholeNumberSyntax) {
       {"000000000000000000001", SYNTAX_CASE::VALUE, 1},
       {"-", SYNTAX_CASE::NOT_A_NUMBER, 0},
       {"+", SYNTAX_CASE::NOT_A_NUMBER, 0},
-      {"-3~H~I5", SYNTAX_CASE::NOT_A_NUMBER, 0},    // 5 put in front of a sign
-      {"-3~H~I-", SYNTAX_CASE::NOT_A_NUMBER, 0},    // two signs
+      {"-3~H~I5", SYNTAX_CASE::NOT_A_NUMBER, 0},   // 5 put in front of a sign
+      {"-3~H~I-", SYNTAX_CASE::NOT_A_NUMBER, 0},   // two signs
   };
   for (const SYNTAX_CASE& C : CASES) {
     SCOPED_TRACE(C.KEYS);
@@ -261,8 +262,9 @@ TEST_F(Prompt, RangeMessageIsCutTo80) {
   RANGE_ERROR_MSG(4, std::string(30, '1'), std::string(100, '2'), KEY);
   EXPECT_EQ(KEY, 'q');
   ASSERT_EQ(SEEN.size(), 1u);
-  EXPECT_EQ(SEEN[0].TEXT(4), ("Error value must be in the range " + std::string(30, '1') + " to " +
-                              std::string(100, '2')).substr(0, 80));
+  EXPECT_EQ(SEEN[0].TEXT(4),
+            ("Error value must be in the range " + std::string(30, '1') + " to " + std::string(100, '2'))
+                .substr(0, 80));
   EXPECT_EQ(script::SCREEN_NOW().TEXT(4), std::string(80, ' '));
   EXPECT_EQ(TONES_SOUNDED(), 1);
 }
@@ -296,7 +298,9 @@ TEST_F(Prompt, WholeNumberRangeDefaults) {
 }
 
 TEST_F(Prompt, RealNumberRangeDefaults) {
-  QUEUE("-1\r\x1b" "5\r");
+  QUEUE(
+      "-1\r\x1b"
+      "5\r");
   double N = 0;
   READ_REAL(10, 5, 11, "", 0, N, 5, 5);   // -99999999 to 5
   EXPECT_EQ(N, -1);
@@ -401,7 +405,9 @@ TEST_F(Prompt, EmptyFieldAndEsc) {
   // Esc not allowed: it only beeps, and Esc on a message still resets the text.
   SetUp();
   RTTT.ALLOWESC = false;
-  QUEUE("\x1b" "500\r\x1b\r");
+  QUEUE(
+      "\x1b"
+      "500\r\x1b\r");
   N = 7;
   READ_INT(10, 5, 5, "", 0, N, 0, 100);
   EXPECT_EQ(N, 7);
@@ -475,7 +481,9 @@ TEST_F(Prompt, AfterAMessage) {
   // first-key erase from the settings.
   SetUp();
   RTTT.ERASEDEFAULT = true;
-  QUEUE("~I500\rx" "9\r");
+  QUEUE(
+      "~I500\rx"
+      "9\r");
   N = 3;
   READ_INT(10, 5, 5, "", 0, N, 0, 100);
   EXPECT_EQ(N, 9);
@@ -606,8 +614,8 @@ void FILL_PAGE() {
 }
 
 void QUEUE_RANDOM_KEYS(std::mt19937& RNG) {
-  static const char* const PLAIN[] = {"0", "1", "2", "3", "5", "7", "9", "-", "+", ".", "\b", "\r",
-                                       "\x1b", "a", "Y", " ", "\t", "9", "0", "4"};
+  static const char* const PLAIN[] = {"0",  "1",  "2",    "3", "5", "7", "9",  "-", "+", ".",
+                                      "\b", "\r", "\x1b", "a", "Y", " ", "\t", "9", "0", "4"};
   static const uint8_t EXTENDED[] = {71, 72, 75, 77, 79, 80, 82, 83, 32, 59};
   const int COUNT = int(RNG() % 60);
   for (int I = 0; I < COUNT; ++I) {
@@ -757,4 +765,4 @@ TEST(PromptProperty, RandomStreamsIntoReals) {
   }
 }
 
-}  // namespace
+}   // namespace

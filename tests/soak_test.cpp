@@ -95,7 +95,8 @@ ROWS EXPECTED(const ANSWER& A) {
     MONEY_OT = std::max(RATE_OT * HOURS_OT, 0.0);
   const double NORMAL = A.RATE * std::min(A.HOURS, LIMIT);
   ROWS R;
-  R.TEXT[0] = "You worked a Total of " + FIXED2(A.HOURS, 3) + " hours in " + std::to_string(A.PERIOD) + " weeks";
+  R.TEXT[0] =
+      "You worked a Total of " + FIXED2(A.HOURS, 3) + " hours in " + std::to_string(A.PERIOD) + " weeks";
   R.TEXT[1] = "You make " + FIXED2(A.RATE, 5) + " an hour. ";
   R.TEXT[2] = HOURS_OT > 0 ? "You had " + FIXED2(HOURS_OT, 5) + " hours overtime." : "You had no overtime. ";
   R.TEXT[3] = HOURS_OT > 0 ? "You make " + FIXED2(RATE_OT, 6) + " an hour in overtime pay. "
@@ -112,7 +113,8 @@ ROWS EXPECTED(const ANSWER& A) {
 std::vector<ANSWER> PLAN;   // built before the run; the running program reads its copy
 
 std::string TWO_DECIMALS(uint64_t CENTS) {
-  std::string T = std::to_string(CENTS / 100) + "." + std::to_string(CENTS % 100 / 10) + std::to_string(CENTS % 10);
+  std::string T =
+      std::to_string(CENTS / 100) + "." + std::to_string(CENTS % 100 / 10) + std::to_string(CENTS % 10);
   return T;
 }
 
@@ -133,9 +135,7 @@ void PICK_RATE(std::mt19937_64& RNG, std::string& TYPED, double& VALUE) {
       break;
     }
     case 3:
-    case 4:
-      TYPED = std::to_string(RNG() % 100);
-      break;
+    case 4: TYPED = std::to_string(RNG() % 100); break;
     default:
       TYPED = TWO_DECIMALS(1 + RNG() % 10000);   // 0.01 to 100.00
       break;
@@ -147,8 +147,12 @@ void PICK_HOURS(std::mt19937_64& RNG, int PERIOD, std::string& TYPED, double& VA
   const int LIMIT = PERIOD == 2 ? 80 : 40;
   switch (RNG() % 8) {
     case 0: {   // at and next to the overtime threshold, and the ends of the range
-      const std::string EDGES[] = {std::to_string(LIMIT), TWO_DECIMALS(uint64_t(LIMIT) * 100 - 1),
-                                   TWO_DECIMALS(uint64_t(LIMIT) * 100 + 1), "335.99", "0.01", "335.999"};
+      const std::string EDGES[] = {std::to_string(LIMIT),
+                                   TWO_DECIMALS(uint64_t(LIMIT) * 100 - 1),
+                                   TWO_DECIMALS(uint64_t(LIMIT) * 100 + 1),
+                                   "335.99",
+                                   "0.01",
+                                   "335.999"};
       TYPED = EDGES[RNG() % 6];
       break;
     }
@@ -159,9 +163,7 @@ void PICK_HOURS(std::mt19937_64& RNG, int PERIOD, std::string& TYPED, double& VA
       break;
     }
     case 2:
-    case 3:
-      TYPED = std::to_string(1 + RNG() % 335);
-      break;
+    case 3: TYPED = std::to_string(1 + RNG() % 335); break;
     default:
       TYPED = TWO_DECIMALS(1 + RNG() % 33599);   // 0.01 to 335.99
       break;
@@ -256,7 +258,9 @@ void NOTE_WRONG(int PASS, const std::string& WHAT) {
 
 // Bytes of the script's own records of the run (tones and console text),
 // which fill the room RUN set aside for them as the run goes on.
-long RECORD_BYTES() { return long(script::TONES().size() * sizeof(script::TONE) + script::CONSOLE_TEXT().size()); }
+long RECORD_BYTES() {
+  return long(script::TONES().size() * sizeof(script::TONE) + script::CONSOLE_TEXT().size());
+}
 
 // Checks one report screen; keeps it (returns true) only when it is wrong.
 bool CHECK_REPORT(const script::SCREEN& S) {
@@ -276,7 +280,8 @@ bool CHECK_REPORT(const script::SCREEN& S) {
     // The window's inside is blank on either side of the text.
     const bool BLANK_BEFORE = S.TEXT(11, ROW, COL - 11) == std::string(size_t(COL - 11), ' ');
     const int AFTER = COL + int(WANT.size());
-    const bool BLANK_AFTER = AFTER > 69 || S.TEXT(AFTER, ROW, 70 - AFTER) == std::string(size_t(70 - AFTER), ' ');
+    const bool BLANK_AFTER =
+        AFTER > 69 || S.TEXT(AFTER, ROW, 70 - AFTER) == std::string(size_t(70 - AFTER), ' ');
     bool COLOURS = true;
     for (int C = COL; C < AFTER && C <= 80; ++C) COLOURS = COLOURS && S.ATTRIBUTE(C, ROW) == WHITE_ON_BLUE;
     if (GOT != WANT || !BLANK_BEFORE || !BLANK_AFTER || !COLOURS) {
@@ -289,7 +294,8 @@ bool CHECK_REPORT(const script::SCREEN& S) {
       NOTE_WRONG(PASS, "row " + std::to_string(ROW) + " is not blank");
       RIGHT = false;
     }
-  if (RIGHT && (S.CODE(10, 5) != 0xC9 || S.CODE(70, 19) != 0xBC || S.TEXT(28, 23, 28) != "Press Space Bar to Continue ")) {
+  if (RIGHT && (S.CODE(10, 5) != 0xC9 || S.CODE(70, 19) != 0xBC ||
+                S.TEXT(28, 23, 28) != "Press Space Bar to Continue ")) {
     NOTE_WRONG(PASS, "the window or the pause line is missing");
     RIGHT = false;
   }
@@ -386,4 +392,4 @@ TEST(Soak, TenThousandPassesEveryReportRightAndMemoryFlat) {
       W.LIVE_LAST, W.RECORDS_EARLY, W.RECORDS_LAST);
 }
 
-}  // namespace
+}   // namespace

@@ -91,23 +91,31 @@ TEST(TermInput, RealSequencesGiveBiosKeys) {
       {"Linux console Shift-F3 Shift-F10", "\x1b[25~\x1b[34~", "0/86 0/93"},
       {"xterm Shift-F1 Ctrl-F1 Alt-F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", "0/84 0/94 0/104"},
       {"xterm Shift-F5 Ctrl-F10 Alt-F10", "\x1b[15;2~\x1b[21;5~\x1b[21;3~", "0/88 0/103 0/113"},
-      {"xterm F11/F12 with Shift Ctrl Alt",
-       "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
+      {"xterm F11/F12 with Shift Ctrl Alt", "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
        "0/135 0/136 0/137 0/138 0/139 0/140"},
       {"old xterm SS3 Ctrl-F1", "\x1bO5P", "0/94"},
       {"xterm Ctrl-arrows", "\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5B", "0/115 0/116 0/141 0/145"},
       {"xterm Ctrl-Home End PgUp PgDn", "\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~", "0/119 0/117 0/132 0/118"},
       {"rxvt Ctrl-arrows", "\x1bOd\x1bOc", "0/115 0/116"},
       {"rxvt Ctrl-PgUp Shift-Ins", "\x1b[5^\x1b[2$", "0/132 0/82"},
-      {"Alt-letter (Esc prefix)", "\x1b" "d", "0/32"},
+      {"Alt-letter (Esc prefix)",
+       "\x1b"
+       "d",
+       "0/32"},
       {"Alt-capital", "\x1bX", "0/45"},
-      {"Alt-1 Alt-9 Alt-0", "\x1b" "1\x1b" "9\x1b" "0", "0/120 0/128 0/129"},
+      {"Alt-1 Alt-9 Alt-0",
+       "\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0",
+       "0/120 0/128 0/129"},
       {"Alt-minus Alt-equals", "\x1b-\x1b=", "0/130 0/131"},
       {"Alt-BackSpace", "\x1b\x7f", "0/14"},
       {"Alt-Enter", "\x1b\r", "0/28"},
       {"Esc Esc is two Escapes", "\x1b\x1b", "27/1 27/1"},
       {"Esc then Ctrl-C", "\x1b\x03", "27/1 BREAK"},
-      {"keypad in application mode: its own scan codes", "\x1bOp\x1bOy\x1bOk\x1bOM", "48/82 57/73 43/78 13/224"},
+      {"keypad in application mode: its own scan codes", "\x1bOp\x1bOy\x1bOk\x1bOM",
+       "48/82 57/73 43/78 13/224"},
       {"kitty Ctrl-a", "\x1b[97;5u", "1/30"},
       {"modifyOtherKeys Alt-x", "\x1b[27;3;120~", "0/45"},
       {"UTF-8 e-acute is CP437 130", "\xc3\xa9", "130/0"},
@@ -120,7 +128,10 @@ TEST(TermInput, RealSequencesGiveBiosKeys) {
       {"Alt-[ alone, after the timeout", "\x1b[", "0/26"},
       {"stray UTF-8 continuation dropped", "\x80z", "122/44"},
       {"st Delete Insert, application keypad", "\x1b[3~\x1b[2~", "0/83 0/82"},
-      {"xterm Alt-d with meta sending Esc", "\x1b" "d", "0/32"},
+      {"xterm Alt-d with meta sending Esc",
+       "\x1b"
+       "d",
+       "0/32"},
       {"xterm Alt-d as an 8-bit meta is a plain a-umlaut", "\xc3\xa4", "132/0"},
       {"bare CSI P elsewhere is F1", "\x1b[P", "0/59"},
   };
@@ -145,77 +156,89 @@ TEST(TermInput, EveryKeyboardFormGivesThePcCodes) {
       {"kitty Esc, Alt-Esc", "\x1b[27u\x1b[27;3u", "27/1 0/1", false, 0},
       {"kitty Enter with Ctrl, Shift, Alt", "\x1b[13;5u\x1b[13;2u\x1b[13;3u", "10/28 13/28 0/28", false, 0},
       {"kitty Ctrl-Tab", "\x1b[9;5u", "0/148", false, 0},
-      {"kitty BackSpace with Ctrl, Alt, Shift", "\x1b[127;5u\x1b[127;3u\x1b[127;2u", "127/14 0/14 8/14", false, 0},
+      {"kitty BackSpace with Ctrl, Alt, Shift", "\x1b[127;5u\x1b[127;3u\x1b[127;2u", "127/14 0/14 8/14",
+       false, 0},
       {"kitty Ctrl-H Ctrl-I Ctrl-M", "\x1b[104;5u\x1b[105;5u\x1b[109;5u", "8/35 9/23 13/50", false, 0},
       {"kitty Ctrl-[ Ctrl-] Ctrl-\\", "\x1b[91;5u\x1b[93;5u\x1b[92;5u", "27/26 29/27 28/43", false, 0},
-      {"kitty Ctrl-minus Ctrl-6 Ctrl-2 Ctrl-space", "\x1b[45;5u\x1b[54;5u\x1b[50;5u\x1b[32;5u", "31/12 30/7 0/3 32/57",
-       false, 0},
+      {"kitty Ctrl-minus Ctrl-6 Ctrl-2 Ctrl-space", "\x1b[45;5u\x1b[54;5u\x1b[50;5u\x1b[32;5u",
+       "31/12 30/7 0/3 32/57", false, 0},
       {"kitty Ctrl-Shift-a", "\x1b[97;6u", "1/30", false, 0},
       {"kitty Ctrl-1 and Ctrl-; have no PC code", "\x1b[49;5u\x1b[59;5u", "", false, 0},
       {"kitty Alt-d Alt-Shift-d Alt-1", "\x1b[100;3u\x1b[100;4u\x1b[49;3u", "0/32 0/32 0/120", false, 0},
-      {"kitty with NumLock and CapsLock reported", "\x1b[97;133u\x1b[1;129A\x1b[104;69u", "1/30 0/72 8/35", false, 0},
+      {"kitty with NumLock and CapsLock reported", "\x1b[97;133u\x1b[1;129A\x1b[104;69u", "1/30 0/72 8/35",
+       false, 0},
       {"kitty Ctrl-C and Ctrl-Shift-C break", "\x1b[99;5u\x1b[99;6u", "BREAK BREAK", false, 0},
       {"kitty Ctrl-Alt-c is Alt-C", "\x1b[99;7u", "0/46", false, 0},
-      {"kitty releases give nothing, a repeat repeats", "\x1b[97;5:3u\x1b[1;1:3A\x1b[99;5:3u\x1b[97;5:2u", "1/30",
+      {"kitty releases give nothing, a repeat repeats", "\x1b[97;5:3u\x1b[1;1:3A\x1b[99;5:3u\x1b[97;5:2u",
+       "1/30", false, 0},
+      {"kitty keypad digits and point (NumLock on)", "\x1b[57399u\x1b[57406u\x1b[57409u", "48/82 55/71 46/83",
        false, 0},
-      {"kitty keypad digits and point (NumLock on)", "\x1b[57399u\x1b[57406u\x1b[57409u", "48/82 55/71 46/83", false,
-       0},
       {"kitty keypad editing keys (NumLock off)", "\x1b[57423u\x1b[57419u\x1b[57425u\x1b[57426u\x1b[57427u",
        "0/71 0/72 0/82 0/83 0/76", false, 0},
       {"kitty keypad + - * / Enter", "\x1b[57413u\x1b[57412u\x1b[57411u\x1b[57410u\x1b[57414u",
        "43/78 45/74 42/55 47/224 13/224", false, 0},
-      {"kitty keypad with Ctrl", "\x1b[57413;5u\x1b[57414;5u\x1b[57406;5u\x1b[57423;5u", "0/144 10/224 0/119 0/119",
-       false, 0},
-      {"kitty keypad with Alt (digits type by number: no key)", "\x1b[57413;3u\x1b[57414;3u\x1b[57410;3u\x1b[57406;3u",
-       "0/78 0/166 0/164", false, 0},
+      {"kitty keypad with Ctrl", "\x1b[57413;5u\x1b[57414;5u\x1b[57406;5u\x1b[57423;5u",
+       "0/144 10/224 0/119 0/119", false, 0},
+      {"kitty keypad with Alt (digits type by number: no key)",
+       "\x1b[57413;3u\x1b[57414;3u\x1b[57410;3u\x1b[57406;3u", "0/78 0/166 0/164", false, 0},
       {"kitty keypad = and , as the main keyboard's", "\x1b[57415u\x1b[57416u", "61/13 44/51", false, 0},
       {"kitty every key with its text: letter, digit, punctuation, space",
        "\x1b[97;;97u\x1b[49;;49u\x1b[47;;47u\x1b[32;;32u", "97/30 49/2 47/53 32/57", false, 0},
       {"kitty Shift and CapsLock: the character from the text",
-       "\x1b[97;2;65u\x1b[49;2;33u\x1b[97;65;65u\x1b[97;66;97u\x1b[39;2;34u", "65/30 33/2 65/30 97/30 34/40", false, 0},
-      {"kitty another layout's text: that character, the key's scan code", "\x1b[55;2;47u\x1b[246;;246u\x1b[101;;233u",
-       "47/8 148/0 130/18", false, 0},
-      {"kitty text of two characters (a dead key's, then the key's)", "\x1b[120;;96:120u", "96/45 120/45", false, 0},
+       "\x1b[97;2;65u\x1b[49;2;33u\x1b[97;65;65u\x1b[97;66;97u\x1b[39;2;34u", "65/30 33/2 65/30 97/30 34/40",
+       false, 0},
+      {"kitty another layout's text: that character, the key's scan code",
+       "\x1b[55;2;47u\x1b[246;;246u\x1b[101;;233u", "47/8 148/0 130/18", false, 0},
+      {"kitty text of two characters (a dead key's, then the key's)", "\x1b[120;;96:120u", "96/45 120/45",
+       false, 0},
       {"kitty text with no CP437 glyph gives nothing", "\x1b[101;;8364u", "", false, 0},
-      {"kitty without text: the US layout's Shift and CapsLock", "\x1b[97;2u\x1b[49;2u\x1b[97;65u\x1b[97;66u\x1b[233u",
-       "65/30 33/2 65/30 97/30 130/0", false, 0},
-      {"kitty Enter Tab BackSpace Esc, also with NumLock", "\x1b[13u\x1b[9u\x1b[127u\x1b[27u\x1b[13;129u\x1b[9;130u",
-       "13/28 9/15 8/14 27/1 13/28 0/15", false, 0},
+      {"kitty without text: the US layout's Shift and CapsLock",
+       "\x1b[97;2u\x1b[49;2u\x1b[97;65u\x1b[97;66u\x1b[233u", "65/30 33/2 65/30 97/30 130/0", false, 0},
+      {"kitty Enter Tab BackSpace Esc, also with NumLock",
+       "\x1b[13u\x1b[9u\x1b[127u\x1b[27u\x1b[13;129u\x1b[9;130u", "13/28 9/15 8/14 27/1 13/28 0/15", false,
+       0},
       {"kitty Ctrl and Alt keep their forms whatever text comes", "\x1b[97;3;97u\x1b[97;5;1u\x1b[97;133;97u",
        "0/30 1/30 1/30", false, 0},
       {"kitty modifier and lock keys alone give nothing",
-       "\x1b[57441u\x1b[57442;2u\x1b[57443;3u\x1b[57444;5u\x1b[57358;129u\x1b[57360u\x1b[57447;129u", "", false, 0},
-      {"kitty keys the PC has no code for give nothing, text or not", "\x1b[57376u\x1b[57363u\x1b[57376;;97u", "",
+       "\x1b[57441u\x1b[57442;2u\x1b[57443;3u\x1b[57444;5u\x1b[57358;129u\x1b[57360u\x1b[57447;129u", "",
        false, 0},
+      {"kitty keys the PC has no code for give nothing, text or not", "\x1b[57376u\x1b[57363u\x1b[57376;;97u",
+       "", false, 0},
       {"kitty keypad with NumLock and its text",
        "\x1b[57400;129;49u\x1b[57413;129;43u\x1b[57410;;47u\x1b[57409;129;46u\x1b[57414;129u",
        "49/79 43/78 47/224 46/83 13/224", false, 0},
-      {"kitty releases with text give nothing, a repeat types", "\x1b[97;1:3;97u\x1b[98;1:2;98u\x1b[57400;129:3u",
-       "98/48", false, 0},
+      {"kitty releases with text give nothing, a repeat types",
+       "\x1b[97;1:3;97u\x1b[98;1:2;98u\x1b[57400;129:3u", "98/48", false, 0},
       {"kitty keys between pasted text", "\x1b[97;;97uxy\x1b[98;;98u", "97/30 120/45 121/21 98/48", false, 0},
       {"xterm Ctrl-Enter Ctrl-Tab", "\x1b[27;5;13~\x1b[27;5;9~", "10/28 0/148", false, 0},
-      {"xterm Ctrl-H Ctrl-I Ctrl-M", "\x1b[27;5;104~\x1b[27;5;105~\x1b[27;5;109~", "8/35 9/23 13/50", false, 0},
-      {"xterm Shift-A, Ctrl-Shift-A, Alt-Shift-A", "\x1b[27;2;65~\x1b[27;6;65~\x1b[27;4;65~", "65/30 1/30 0/30", false,
+      {"xterm Ctrl-H Ctrl-I Ctrl-M", "\x1b[27;5;104~\x1b[27;5;105~\x1b[27;5;109~", "8/35 9/23 13/50", false,
        0},
+      {"xterm Shift-A, Ctrl-Shift-A, Alt-Shift-A", "\x1b[27;2;65~\x1b[27;6;65~\x1b[27;4;65~",
+       "65/30 1/30 0/30", false, 0},
       {"xterm shifted punctuation", "\x1b[27;2;124~\x1b[27;2;43~", "124/43 43/13", false, 0},
-      {"xterm Alt-Esc Alt-BackSpace Shift-BackSpace", "\x1b[27;3;27~\x1b[27;3;127~\x1b[27;2;127~", "0/1 0/14 8/14",
+      {"xterm Alt-Esc Alt-BackSpace Shift-BackSpace", "\x1b[27;3;27~\x1b[27;3;127~\x1b[27;2;127~",
+       "0/1 0/14 8/14", false, 0},
+      {"xterm Ctrl-[ Ctrl-space Ctrl-minus", "\x1b[27;5;91~\x1b[27;5;32~\x1b[27;5;45~", "27/26 32/57 31/12",
        false, 0},
-      {"xterm Ctrl-[ Ctrl-space Ctrl-minus", "\x1b[27;5;91~\x1b[27;5;32~\x1b[27;5;45~", "27/26 32/57 31/12", false, 0},
       {"xterm Ctrl-C breaks", "\x1b[27;5;99~", "BREAK", false, 0},
       {"Ctrl-BackSpace as 8 where BackSpace sends 127", "\x08\x7f\x1b\x08", "127/14 8/14 0/14", false, 8},
       {"Ctrl-BackSpace as 127 where BackSpace sends 8", "\x7f\x08", "127/14 8/14", false, 127},
-      {"xterm keypad + - * / Enter", "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOM", "43/78 45/74 42/55 47/224 13/224", false, 0},
+      {"xterm keypad + - * / Enter", "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOM", "43/78 45/74 42/55 47/224 13/224",
+       false, 0},
       {"xterm keypad digits and point", "\x1bOp\x1bOw\x1bOu\x1bOn", "48/82 55/71 53/76 46/83", false, 0},
       {"rxvt keypad with NumLock off", "\x1bOw\x1bOx\x1bOy\x1bOt\x1bOu\x1bOv\x1bOq\x1bOr\x1bOs\x1bOp\x1bOn",
        "0/71 0/72 0/73 0/75 0/76 0/77 0/79 0/80 0/81 0/82 0/83", true, 0},
       {"rxvt keypad + and Enter, either way", "\x1bOk\x1bOM", "43/78 13/224", true, 0},
       {"rxvt Alt-F1 Alt-F5 Alt-F12", "\x1b\x1b[11~\x1b\x1b[15~\x1b\x1b[24~", "0/104 0/108 0/140", false, 0},
-      {"rxvt Alt-Up Alt-Home Alt-PgUp Alt-Del Alt-Ins", "\x1b\x1bOA\x1b\x1b[7~\x1b\x1b[5~\x1b\x1b[3~\x1b\x1b[2~",
-       "0/152 0/151 0/153 0/163 0/162", false, 0},
+      {"rxvt Alt-Up Alt-Home Alt-PgUp Alt-Del Alt-Ins",
+       "\x1b\x1bOA\x1b\x1b[7~\x1b\x1b[5~\x1b\x1b[3~\x1b\x1b[2~", "0/152 0/151 0/153 0/163 0/162", false, 0},
       {"rxvt Alt-Left Alt-Right Alt-Down", "\x1b\x1b[D\x1b\x1b[C\x1b\x1b[B", "0/155 0/157 0/160", false, 0},
       {"rxvt Alt with Ctrl-Up and with Shift-Up", "\x1b\x1bOa\x1b\x1b[a", "0/152 0/152", false, 0},
       {"rxvt Alt with a keypad editing key: no key", "\x1b\x1bOx", "", true, 0},
-      {"Esc Esc, then a letter: Esc and Alt-d", "\x1b\x1b" "d", "27/1 0/32", false, 0},
+      {"Esc Esc, then a letter: Esc and Alt-d",
+       "\x1b\x1b"
+       "d",
+       "27/1 0/32", false, 0},
       {"Esc Esc [ left alone: Esc and Alt-[", "\x1b\x1b[", "27/1 0/26", false, 0},
   };
   for (const FORM& C : CASES) {
@@ -235,11 +258,28 @@ TEST(TermInput, EveryKeyboardFormGivesThePcCodes) {
 // found is what the decoder makes a break of too.
 TEST(TermInput, BreakIsFoundInEveryForm) {
   const std::pair<std::string, size_t> CASES[] = {
-      {"\x03" "abc", 1},          {"\x1b[99;5u", 7},         {"\x1b[27;5;99~x", 10},  {"\x1b[99;6u", 7},
-      {"\x1b[67;6u", 7},          {"\x1b[99;133u", 9},       {"\x1b[99;5:1u", 9},     {"\x1b[99;5:3u", 0},
-      {"\x1b[99;7u", 0},          {"\x1b[99;5", 0},          {"\x1b[99u", 0},         {"\x1b[?99;5u", 0},
-      {"c", 0},                   {"\x1b[27;5;100~", 0},     {"\x1b[27;3;99~", 0},    {"", 0},
-      {"\x1b[99;197u", 9},        {"\x1b[99;5;3u", 9},        {"\x1b[99;;99u", 0},     {"\x1b[67;2;67u", 0},
+      {"\x03"
+       "abc",
+       1},
+      {"\x1b[99;5u", 7},
+      {"\x1b[27;5;99~x", 10},
+      {"\x1b[99;6u", 7},
+      {"\x1b[67;6u", 7},
+      {"\x1b[99;133u", 9},
+      {"\x1b[99;5:1u", 9},
+      {"\x1b[99;5:3u", 0},
+      {"\x1b[99;7u", 0},
+      {"\x1b[99;5", 0},
+      {"\x1b[99u", 0},
+      {"\x1b[?99;5u", 0},
+      {"c", 0},
+      {"\x1b[27;5;100~", 0},
+      {"\x1b[27;3;99~", 0},
+      {"", 0},
+      {"\x1b[99;197u", 9},
+      {"\x1b[99;5;3u", 9},
+      {"\x1b[99;;99u", 0},
+      {"\x1b[67;2;67u", 0},
   };
   for (const auto& [BYTES, LENGTH] : CASES) {
     EXPECT_EQ(term_input::BREAK_AT(reinterpret_cast<const uint8_t*>(BYTES.data()), BYTES.size()), LENGTH)
@@ -307,8 +347,14 @@ TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
       {"Ctrl-C inside a string breaks in", "\x1b]52;c;\x03", true, "BREAK 53/6"},
       {"CSI with 100,000 digits, then a pause", "\x1b[" + DIGITS, true, "53/6"},
       {"overlong CSI ended by its final byte", "\x1b[" + DIGITS + "A", false, "53/6"},
-      {"8-bit CSI (UTF-8) is no sequence", "\xc2\x9b" "A", false, "65/30 53/6"},
-      {"8-bit OSC (UTF-8) is no string", "\xc2\x9d" "1", false, "49/2 53/6"},
+      {"8-bit CSI (UTF-8) is no sequence",
+       "\xc2\x9b"
+       "A",
+       false, "65/30 53/6"},
+      {"8-bit OSC (UTF-8) is no string",
+       "\xc2\x9d"
+       "1",
+       false, "49/2 53/6"},
       {"Alt-P typed alone is no DCS", "\x1bP", true, "0/25 53/6"},
       {"Alt-] typed alone is no OSC", "\x1b]", true, "0/27 53/6"},
   };
@@ -335,8 +381,8 @@ TEST(TermInput, HostileInputNeverSwallowsWhatFollows) {
 // end does when it wakes) before each piece or not, must be the same.
 // AWAITING: the answers to the start-up queries are awaited.
 std::string DECODE_PIECES(const std::vector<std::pair<std::string, uint32_t>>& PIECES, bool TICK,
-                          term_input::ANSWERS* HEARD = nullptr, uint32_t ESC_LIMIT = term_input::ESC_TIMEOUT_MS,
-                          bool AWAITING = false) {
+                          term_input::ANSWERS* HEARD = nullptr,
+                          uint32_t ESC_LIMIT = term_input::ESC_TIMEOUT_MS, bool AWAITING = false) {
   term_input::DECODER D;
   term_input::RESET(D, true);
   D.ESC_LIMIT_MS = ESC_LIMIT;
@@ -380,19 +426,29 @@ TEST(TermInput, PausesInsideSequences) {
       {"F5 with its end just under a second later", "\x1b[1", CAP - 1, "5~5", "0/63 53/6"},
       {"F5 stalled a second is dropped whole", "\x1b[15", CAP, "5", "53/6"},
       {"a mouse report with its end 60 ms later", "\x1b[<0;4", 60, "0;13M", "M39,12b1"},
-      {"a mouse report stalled a second is dropped whole", "\x1b[<0;4", CAP, "0;13M", "48/11 59/39 49/2 51/4 77/50"},
-      {"an OSC answer whose rest comes 60 ms later types nothing", "\x1b]11;rgb:", 60, "1111/2222/3333\x07" "5",
+      {"a mouse report stalled a second is dropped whole", "\x1b[<0;4", CAP, "0;13M",
+       "48/11 59/39 49/2 51/4 77/50"},
+      {"an OSC answer whose rest comes 60 ms later types nothing", "\x1b]11;rgb:", 60,
+       "1111/2222/3333\x07"
+       "5",
        "53/6"},
       {"an OSC ended by ST 60 ms after its Esc", "\x1b]0;title\x1b", 60, "\\5", "53/6"},
       {"an OSC stalled a second is dropped whole", "\x1b]11;rgb:11", CAP, "5", "53/6"},
       {"an overlong sequence with its end 500 ms later", "\x1b[" + std::string(100, '1'), 500, "A5", "53/6"},
       {"a UTF-8 character split 60 ms apart", "\xc3", 60, "\xa9", "130/0"},
-      {"Ctrl-C breaks into a waiting mouse report", "\x1b[<0;4", 500, "\x03" "5", "BREAK 53/6"},
-      {"Ctrl-C breaks into a waiting string", "\x1b]52;c;", 500, "\x03" "5", "BREAK 53/6"},
+      {"Ctrl-C breaks into a waiting mouse report", "\x1b[<0;4", 500,
+       "\x03"
+       "5",
+       "BREAK 53/6"},
+      {"Ctrl-C breaks into a waiting string", "\x1b]52;c;", 500,
+       "\x03"
+       "5",
+       "BREAK 53/6"},
   };
   for (const PAUSED& C : CASES)
     for (const bool TICK : {false, true})
-      EXPECT_EQ(DECODE_PIECES({{C.FIRST, 0}, {C.REST, C.GAP}}, TICK), C.KEYS) << C.LABEL << (TICK ? ", ticked" : "");
+      EXPECT_EQ(DECODE_PIECES({{C.FIRST, 0}, {C.REST, C.GAP}}, TICK), C.KEYS)
+          << C.LABEL << (TICK ? ", ticked" : "");
 }
 
 // Sequences as terminals send them, cut at every point, the rest coming
@@ -400,11 +456,27 @@ TEST(TermInput, PausesInsideSequences) {
 // introducer, and 60 ms or just under a second anywhere else. Each gives
 // what it gives whole, and the key after it too.
 TEST(TermInput, SequenceCutAnywhereDecodesAsWhole) {
-  const std::string SEQUENCES[] = {
-      "\x1bOP", "\x1b[15~", "\x1b[1;5C", "\x1b[<0;40;13M", "\x1b[M\x20\x21\x21", "\x1b[[A", "\xc3\xa9",
-      "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[>41;379;0c", "\x1bP>|XTerm(379)\x1b\\",
-      "\x1b]11;rgb:1111/2222/3333\x07", "\x1b[" + std::string(60, '2') + "~", "\x1b" "d",
-      "\x1b\x1b[15~", "\x1b\x1bOA", "\x1b[57414;5u", "\x1b[27;5;13~", "\x1b[?0u", "\x1b[>4;2m", "\x1b[?67;2$y"};
+  const std::string SEQUENCES[] = {"\x1bOP",
+                                   "\x1b[15~",
+                                   "\x1b[1;5C",
+                                   "\x1b[<0;40;13M",
+                                   "\x1b[M\x20\x21\x21",
+                                   "\x1b[[A",
+                                   "\xc3\xa9",
+                                   "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                                   "\x1b[>41;379;0c",
+                                   "\x1bP>|XTerm(379)\x1b\\",
+                                   "\x1b]11;rgb:1111/2222/3333\x07",
+                                   "\x1b[" + std::string(60, '2') + "~",
+                                   "\x1b"
+                                   "d",
+                                   "\x1b\x1b[15~",
+                                   "\x1b\x1bOA",
+                                   "\x1b[57414;5u",
+                                   "\x1b[27;5;13~",
+                                   "\x1b[?0u",
+                                   "\x1b[>4;2m",
+                                   "\x1b[?67;2$y"};
   for (const std::string& S : SEQUENCES) {
     term_input::ANSWERS WHOLE_HEARD{};
     const std::string WHOLE = DECODE_PIECES({{S + "5", 0}}, false, &WHOLE_HEARD);
@@ -435,9 +507,10 @@ TEST(TermInput, AnswersAreHeardNeverTyped) {
     const char* NAME;
   };
   const ANSWER CASES[] = {
-      {"xterm 379", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", ANSWERED::XTERM,
-       "XTerm(379)"},
-      {"kitty 0.26", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", ANSWERED::KITTY, "kitty(0.26.5)"},
+      {"xterm 379", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+       ANSWERED::XTERM, "XTerm(379)"},
+      {"kitty 0.26", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", ANSWERED::KITTY,
+       "kitty(0.26.5)"},
       {"VTE 0.70", "\x1b[>65;7006;1c\x1b[?65;1;9c", ANSWERED::VTE, ""},
       {"tmux 3.3a", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", ANSWERED::TMUX, "tmux 3.3a"},
       {"tmux without the name answer", "\x1b[>84;0;0c\x1b[?1;2c", ANSWERED::TMUX, ""},
@@ -445,7 +518,8 @@ TEST(TermInput, AnswersAreHeardNeverTyped) {
       {"mosh 1.4", "\x1b[>1;10;0c\x1b[?62c", ANSWERED::MOSH, ""},
       {"rxvt-unicode 9.30", "\x1b[>85;95;0c\x1b[?1;2c", ANSWERED::OTHER, ""},
       {"an xterm too old for the name answer", "\x1b[>41;330;0c\x1b[?1;2c", ANSWERED::OTHER, ""},
-      {"a name the program does not know", "\x1bP>|foo(1.0)\x07\x1b[>1;4000;26c\x1b[?62c", ANSWERED::OTHER, "foo(1.0)"},
+      {"a name the program does not know", "\x1bP>|foo(1.0)\x07\x1b[>1;4000;26c\x1b[?62c", ANSWERED::OTHER,
+       "foo(1.0)"},
       {"the primary attributes alone", "\x1b[?1;2c", ANSWERED::OTHER, ""},
       {"another terminal's string is no name", "\x1bP1$r0m\x1b\\\x1b[?62c", ANSWERED::OTHER, ""},
       {"a cancelled name answer", "\x1bP>|XTerm(379)\x18\x1b[?62c", ANSWERED::OTHER, ""},
@@ -463,7 +537,8 @@ TEST(TermInput, AnswersAreHeardNeverTyped) {
     }
     for (const auto& PIECES : WAYS) {
       term_input::ANSWERS HEARD{};
-      EXPECT_EQ(DECODE_PIECES(PIECES, true, &HEARD), "53/6 54/7") << C.LABEL << " in " << PIECES.size() << " pieces";
+      EXPECT_EQ(DECODE_PIECES(PIECES, true, &HEARD), "53/6 54/7")
+          << C.LABEL << " in " << PIECES.size() << " pieces";
       EXPECT_TRUE(HEARD.PRIMARY) << C.LABEL;
       EXPECT_STREQ(HEARD.NAME, C.NAME) << C.LABEL;
       EXPECT_EQ(term_kinds::WHO_ANSWERED(HEARD), C.WHO) << C.LABEL;
@@ -500,7 +575,8 @@ TEST(TermInput, KeyboardModeAnswersAreHeard) {
     for (size_t AT = 1; AT < BYTES.size(); ++AT) {
       term_input::ANSWERS HEARD{};
       const bool ESC_ONLY = BYTES[AT - 1] == 27;
-      EXPECT_EQ(DECODE_PIECES({{BYTES.substr(0, AT), 0}, {BYTES.substr(AT), ESC_ONLY ? LIMIT - 1 : 60}}, true, &HEARD),
+      EXPECT_EQ(DECODE_PIECES({{BYTES.substr(0, AT), 0}, {BYTES.substr(AT), ESC_ONLY ? LIMIT - 1 : 60}}, true,
+                              &HEARD),
                 "53/6 54/7")
           << C.LABEL << " cut after " << AT;
       EXPECT_EQ(HEARD.KEYBOARD_FLAGS_HEARD, C.FLAGS_HEARD) << C.LABEL;
@@ -541,10 +617,11 @@ TEST(TermInput, OverlongPrimaryAnswerIsHeard) {
 // default; the lone-Esc limit then follows it.
 TEST(TermInput, EscDelaySetsTheLoneEscLimit) {
   const std::pair<const char*, uint32_t> CASES[] = {
-      {nullptr, 40}, {"", 40},    {"25", 25},       {"0", 0},      {"0x10", 16},      {"010", 8},
-      {"abc", 40},   {"-5", 40},  {"12ms", 40},     {" 7", 7},     {"99999999", 10000}, {"99999999999999999999", 40},
+      {nullptr, 40}, {"", 40},   {"25", 25},   {"0", 0},  {"0x10", 16},        {"010", 8},
+      {"abc", 40},   {"-5", 40}, {"12ms", 40}, {" 7", 7}, {"99999999", 10000}, {"99999999999999999999", 40},
   };
-  for (const auto& [TEXT, MS] : CASES) EXPECT_EQ(term_input::ESC_LIMIT_OF(TEXT), MS) << (TEXT ? TEXT : "(unset)");
+  for (const auto& [TEXT, MS] : CASES)
+    EXPECT_EQ(term_input::ESC_LIMIT_OF(TEXT), MS) << (TEXT ? TEXT : "(unset)");
   EXPECT_EQ(DECODE_PIECES({{"\x1b", 0}, {"d", 99}}, true, nullptr, 100), "0/32");
   EXPECT_EQ(DECODE_PIECES({{"\x1b", 0}, {"d", 100}}, true, nullptr, 100), "27/1 100/32");
   EXPECT_EQ(DECODE_PIECES({{"\x1bP", 0}, {"5", 100}}, true, nullptr, 100), "0/25 53/6");
@@ -555,7 +632,10 @@ TEST(TermInput, EightBitC1IsNoSequenceInLatin1) {
   term_input::DECODER D;
   term_input::RESET(D, false);
   std::vector<EVENT> OUT;
-  const std::string S = "\x9b" "A\x9d" "1\x07";
+  const std::string S =
+      "\x9b"
+      "A\x9d"
+      "1\x07";
   term_input::FEED(D, reinterpret_cast<const uint8_t*>(S.data()), S.size(), 0, OUT);
   EXPECT_EQ(KEYS(OUT), "65/30 49/2 7/34");
 }
@@ -593,7 +673,10 @@ TEST(TermInput, OlderMouseReportsAreMouseNeverKeys) {
       {"CSI M past column 95 (a byte above 127)", "\x1b[M\x23\xa1\x21", "M128,0b0"},
       {"rxvt left press and release", "\x1b[32;10;5M\x1b[35;10;5M", "M9,4b1 M9,4b0"},
       {"rxvt motion", "\x1b[67;3;4M", "M2,3b0"},
-      {"CSI M, then a key", "\x1b[M\x20\x21\x21" "7", "M0,0b1 55/8"},
+      {"CSI M, then a key",
+       "\x1b[M\x20\x21\x21"
+       "7",
+       "M0,0b1 55/8"},
   };
   for (const CASE& C : CASES) EXPECT_EQ(KEYS(DECODE(C.BYTES)), C.KEYS) << C.LABEL;
 }
@@ -629,4 +712,4 @@ TEST(TermInput, Latin1WhenNotUtf8) {
   EXPECT_EQ(KEYS(OUT), "130/0");
 }
 
-}  // namespace
+}   // namespace

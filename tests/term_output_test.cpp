@@ -34,7 +34,8 @@ PAGE BLANK_PAGE(uint8_t ATTR) {
   return P;
 }
 
-void WRITE(PAGE& P, int COL, int ROW, uint8_t ATTR, const std::string& TEXT) {   // from 1, as the library does
+void WRITE(PAGE& P, int COL, int ROW, uint8_t ATTR,
+           const std::string& TEXT) {   // from 1, as the library does
   int I = (ROW - 1) * 80 + COL - 1;
   for (unsigned char CH : TEXT) {
     P.B[I * 2] = CH;
@@ -224,7 +225,8 @@ void FEED_AS(TERMINAL& T, const std::string& OUT, const CAPS& C) {
     EXPECT_TRUE(FINDS(OUT, 'X').empty()) << "erase-characters sent to a terminal that has none";
   }
   if (!C.INSERT_LINES) {
-    EXPECT_TRUE(FINDS(OUT, 'L').empty() && FINDS(OUT, 'M').empty()) << "a line inserted or deleted on a terminal that cannot";
+    EXPECT_TRUE(FINDS(OUT, 'L').empty() && FINDS(OUT, 'M').empty())
+        << "a line inserted or deleted on a terminal that cannot";
   }
   size_t FROM = 0;
   for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
@@ -312,8 +314,8 @@ void EXPECT_ROUND_PLAIN(const TERMINAL& T) {
     for (int CC = R < 25 ? 80 : 0; CC < vterm_screen::WIDTH(T) && BAD < 3; ++CC) {
       const vterm_screen::CELL S = AT(T, R, CC);
       if (S.GLYPH != " " || S.BG != -1 || S.REV)
-        ADD_FAILURE() << "cell " << CC + 1 << "," << R + 1 << " beyond the page shows '" << S.GLYPH << "' bg " << S.BG
-                      << (++BAD, "");
+        ADD_FAILURE() << "cell " << CC + 1 << "," << R + 1 << " beyond the page shows '" << S.GLYPH << "' bg "
+                      << S.BG << (++BAD, "");
     }
 }
 
@@ -371,12 +373,14 @@ TEST(TermOutput, RowsThatMoveAreShownExactly) {
     for (int I = 0; I < LEN; ++I) TEXT += RNG() % 4 ? char('a' + RNG() % 26) : '\xCD';
     WRITE(P, FROM + 1, R + 1, ATTRS[RNG() % 7], TEXT);
   };
-  const CAPS SIZES[] = {SIZED(100, 25), SIZED(80, 30), SIZED(100, 30, false), NO_REP(), WITHOUT_LINES_OR_ECH()};
+  const CAPS SIZES[] = {SIZED(100, 25), SIZED(80, 30), SIZED(100, 30, false), NO_REP(),
+                        WITHOUT_LINES_OR_ECH()};
   std::vector<CAPS> ALL(std::begin(KINDS), std::end(KINDS));
   ALL.insert(ALL.end(), std::begin(SIZES), std::end(SIZES));
   for (const CAPS& C : ALL) {
-    SCOPED_TRACE(std::to_string(C.WIDTH) + "x" + std::to_string(C.HEIGHT) + " colours " + std::to_string(C.COLOURS) +
-                 (C.BCE ? "" : " no bce") + (C.INSERT_LINES ? "" : " no insert line"));
+    SCOPED_TRACE(std::to_string(C.WIDTH) + "x" + std::to_string(C.HEIGHT) + " colours " +
+                 std::to_string(C.COLOURS) + (C.BCE ? "" : " no bce") +
+                 (C.INSERT_LINES ? "" : " no insert line"));
     SHOWN S;
     TERMINAL T(C.WIDTH, C.HEIGHT);
     PAGE P = BLANK_PAGE(0x1F);
@@ -502,7 +506,8 @@ TEST(TermOutput, RepeatFollowsOnlySingleByteGlyphs) {
   EXPECT_FALSE(AT.empty());
   for (size_t I : AT)
     if (I == 0 || uint8_t(OUT[I - 1]) >= 0x80 || uint8_t(OUT[I - 1]) < 0x20) {
-      if (++BAD <= 3) ADD_FAILURE() << "a repeat after a byte " << int(uint8_t(OUT[I - 1])) << " at byte " << I;
+      if (++BAD <= 3)
+        ADD_FAILURE() << "a repeat after a byte " << int(uint8_t(OUT[I - 1])) << " at byte " << I;
     }
   EXPECT_EQ(BAD, 0);
 }
@@ -518,8 +523,8 @@ TEST(TermOutput, EveryCodeIsItsGlyphAndNeverAControl) {
   FEED_AS(T, OUT, CAPS{});
   EXPECT_SHOWS(T, P, CAPS{});
   EXPECT_EQ(AT(T, 0, 0).GLYPH, " ");
-  EXPECT_EQ(AT(T, 0, 1).GLYPH, "\u263A");        // 1 smiling face
-  EXPECT_EQ(AT(T, 0, 27).GLYPH, "\u2190");       // 27 left arrow
+  EXPECT_EQ(AT(T, 0, 1).GLYPH, "\u263A");    // 1 smiling face
+  EXPECT_EQ(AT(T, 0, 27).GLYPH, "\u2190");   // 27 left arrow
   EXPECT_EQ(AT(T, 0, 32).GLYPH, " ");
   EXPECT_EQ(AT(T, 2, 219 - 160).GLYPH, "\u2588");   // full block
   EXPECT_EQ(AT(T, 3, 250 - 240).GLYPH, "\u00B7");   // middle dot
@@ -547,13 +552,13 @@ TEST(TermOutput, ColoursInPcOrder) {
     const char* SGR;
   };
   const COLOUR_CASE CASES[] = {
-      {0x01, 256, "\x1b[0;34;40m"},    // blue
-      {0x04, 256, "\x1b[0;31;40m"},    // red
-      {0x06, 256, "\x1b[0;33;40m"},    // brown
-      {0x0E, 256, "\x1b[0;93;40m"},    // yellow: bright form
-      {0x1F, 256, "\x1b[0;97;44m"},    // white on blue
-      {0x0E, 8, "\x1b[0;1;33;40m"},    // yellow as bold brown
-      {0xC7, 256, "\x1b[0;5;37;41m"},  // blink, grey on red
+      {0x01, 256, "\x1b[0;34;40m"},     // blue
+      {0x04, 256, "\x1b[0;31;40m"},     // red
+      {0x06, 256, "\x1b[0;33;40m"},     // brown
+      {0x0E, 256, "\x1b[0;93;40m"},     // yellow: bright form
+      {0x1F, 256, "\x1b[0;97;44m"},     // white on blue
+      {0x0E, 8, "\x1b[0;1;33;40m"},     // yellow as bold brown
+      {0xC7, 256, "\x1b[0;5;37;41m"},   // blink, grey on red
   };
   for (const COLOUR_CASE& K : CASES) {
     CAPS C;
@@ -617,11 +622,11 @@ TEST(TermOutput, CursorShapes) {
   SHOWN S;
   const PAGE P = BLANK_PAGE(0x07);
   const std::string FIRST = RENDER(P, CAPS{}, S, 5, 5, 6, 7);
-  EXPECT_NE(FIRST.find("\x1b[?25h\x1b[3 q"), std::string::npos);           // underline
-  EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 4, 7), "\x1b[1 q");                  // half block: block
-  EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 14, 0), "\x1b[?25l");                // hidden
+  EXPECT_NE(FIRST.find("\x1b[?25h\x1b[3 q"), std::string::npos);   // underline
+  EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 4, 7), "\x1b[1 q");         // half block: block
+  EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 14, 0), "\x1b[?25l");       // hidden
   EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 14, 0), "");
-  EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 12, 13), "\x1b[?25h\x1b[3 q");      // monochrome normal
+  EXPECT_EQ(RENDER(P, CAPS{}, S, 5, 5, 12, 13), "\x1b[?25h\x1b[3 q");   // monochrome normal
   CAPS LINUX;
   LINUX.DECSCUSR = false;
   LINUX.CNORM = "\x1b[?25h\x1b[?0c";
@@ -663,4 +668,4 @@ TEST(TermOutput, RestoreResetsEverything) {
   EXPECT_EQ(OUT, "\x1b(B\x1b[m\x1b[25H\x1b[0 q\x1b[?25h");
 }
 
-}  // namespace
+}   // namespace

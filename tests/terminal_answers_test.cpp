@@ -57,10 +57,11 @@ bool HAS_REPEAT(const std::string& OUT) {
 
 struct ANSWERING {
   const char* LABEL;
-  bool REMOTE;                   // a remote login: the answers are waited for up to a second
-  std::vector<PIECE> AT_START;   // sent once the program asked: keys that lead to the rate question, and answers
-  std::vector<PIECE> AT_RATE;    // sent at the rate question
-  bool REPEAT;                   // the answers came in time: xterm's repeat is used
+  bool REMOTE;   // a remote login: the answers are waited for up to a second
+  std::vector<PIECE>
+      AT_START;   // sent once the program asked: keys that lead to the rate question, and answers
+  std::vector<PIECE> AT_RATE;   // sent at the rate question
+  bool REPEAT;                  // the answers came in time: xterm's repeat is used
 };
 
 void PrintTo(const ANSWERING& A, std::ostream* OS) { *OS << A.LABEL; }
@@ -97,7 +98,12 @@ const ANSWERING CASES[] = {
     // waits, is still an answer while the answers are awaited.
     {"NameAnswerPartedAfterItsFirstTwoBytes",
      true,
-     {{0, "x"}, {0, "\x1bP"}, {60, ">|XTerm(379)\x1b\\"}, {0, XTERM_SECONDARY}, {0, "x1\r"}, {0, XTERM_PRIMARY}},
+     {{0, "x"},
+      {0, "\x1bP"},
+      {60, ">|XTerm(379)\x1b\\"},
+      {0, XTERM_SECONDARY},
+      {0, "x1\r"},
+      {0, XTERM_PRIMARY}},
      {{0, "10"}},
      true},
 };
@@ -129,7 +135,9 @@ TEST_P(TerminalAnswers, KeysArriveInOrderAndNoAnswerShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, TerminalAnswers, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<ANSWERING>& I) { return std::string(I.param.LABEL); });
+                         [](const ::testing::TestParamInfo<ANSWERING>& I) {
+                           return std::string(I.param.LABEL);
+                         });
 
 // Where asking makes no sense, nothing is asked: a terminal without a
 // description (drawn as plain ANSI) and one that cannot place its cursor
@@ -140,8 +148,10 @@ TEST(TerminalQueries, NotAskedWhereNoAnswerCouldHelp) {
     O.TERM = DRAWN ? "no-such-terminal" : "dumb";
     RUN R = START(O);
     ASSERT_GT(R.PID, 0);
-    if (DRAWN) EXPECT_TRUE(SHOWS_SPLASH(R)) << O.TERM;
-    else EXPECT_NE(FINISH(R, SCREEN_MS), -1) << O.TERM;
+    if (DRAWN)
+      EXPECT_TRUE(SHOWS_SPLASH(R)) << O.TERM;
+    else
+      EXPECT_NE(FINISH(R, SCREEN_MS), -1) << O.TERM;
     EXPECT_EQ(R.OUT.find(QUERIES), std::string::npos) << O.TERM;
     STOP(R);
   }
@@ -150,9 +160,18 @@ TEST(TerminalQueries, NotAskedWhereNoAnswerCouldHelp) {
 // What is typed at the rate question, key by key: digits, a terminal's
 // answer, a mouse report, function keys, a cursor key and a control
 // string.
-const std::vector<std::string> SESSION = {
-    "1", XTERM_PRIMARY, "2", "\x1b[<35;41;13M", "\x1b[15~", "3", "\x1bOP", "\x1b]11;rgb:1111/2222/3333\x07",
-    "\x1b[D", "4", XTERM_SECONDARY, "5"};
+const std::vector<std::string> SESSION = {"1",
+                                          XTERM_PRIMARY,
+                                          "2",
+                                          "\x1b[<35;41;13M",
+                                          "\x1b[15~",
+                                          "3",
+                                          "\x1bOP",
+                                          "\x1b]11;rgb:1111/2222/3333\x07",
+                                          "\x1b[D",
+                                          "4",
+                                          XTERM_SECONDARY,
+                                          "5"};
 
 // The session at the rate question, each key in one write, or over a slow
 // link: each sequence's first two bytes (a control string's first three,
@@ -206,7 +225,11 @@ TEST(LoneEsc, EscDelaySetsItsLimit) {
   const CASE CASES[] = {
       {nullptr, {{0, "12\x1b"}, {150, "3"}}, "3"},
       {"500", {{0, "12\x1b"}, {150, "3"}}, "12"},
-      {"0", {{0, "12\x1b" "3"}}, "12"},
+      {"0",
+       {{0,
+         "12\x1b"
+         "3"}},
+       "12"},
   };
   for (const CASE& C : CASES) {
     OPTIONS O;
@@ -220,4 +243,4 @@ TEST(LoneEsc, EscDelaySetsItsLimit) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -15,7 +15,8 @@ namespace {
 using namespace pty_harness;
 
 TEST(TerminalE2E, NotATerminalIsOneLineAndExitCodeOne) {
-  const std::string CMD = std::string(BINARY()) + " </dev/null 2>/tmp/pay_e2e_err_$$ >/tmp/pay_e2e_out_$$;"
+  const std::string CMD = std::string(BINARY()) +
+                          " </dev/null 2>/tmp/pay_e2e_err_$$ >/tmp/pay_e2e_out_$$;"
                           " echo $?; wc -l </tmp/pay_e2e_err_$$; wc -c </tmp/pay_e2e_out_$$;"
                           " rm -f /tmp/pay_e2e_err_$$ /tmp/pay_e2e_out_$$";
   FILE* P = popen(CMD.c_str(), "r");
@@ -114,8 +115,10 @@ class SANITIZER_LEAVES_SIGNALS {
     setenv("ASAN_OPTIONS", (KEPT + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0").c_str(), 1);
   }
   ~SANITIZER_LEAVES_SIGNALS() {
-    if (HAD) setenv("ASAN_OPTIONS", KEPT.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
+    if (HAD)
+      setenv("ASAN_OPTIONS", KEPT.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
   }
 
  private:
@@ -129,12 +132,12 @@ class SANITIZER_LEAVES_SIGNALS {
 TEST(TerminalE2E, SignalsPutTheTerminalBack) {
   const SANITIZER_LEAVES_SIGNALS LEAVES;
   const SIGNAL_CASE CASES[] = {
-      {SIGTERM, "SIGTERM"},      {SIGHUP, "SIGHUP"},        {SIGQUIT, "SIGQUIT"},      {SIGSEGV, "SIGSEGV"},
-      {SIGABRT, "SIGABRT"},      {SIGBUS, "SIGBUS"},        {SIGFPE, "SIGFPE"},        {SIGILL, "SIGILL"},
-      {SIGUSR1, "SIGUSR1"},      {SIGUSR2, "SIGUSR2"},      {SIGALRM, "SIGALRM"},      {SIGXCPU, "SIGXCPU"},
-      {SIGXFSZ, "SIGXFSZ"},      {SIGVTALRM, "SIGVTALRM"},  {SIGPROF, "SIGPROF"},      {SIGSYS, "SIGSYS"},
-      {SIGTRAP, "SIGTRAP"},      {SIGIO, "SIGIO"},          {SIGPWR, "SIGPWR"},        {SIGSTKFLT, "SIGSTKFLT"},
-      {SIGRTMIN, "SIGRTMIN"},    {SIGRTMAX, "SIGRTMAX"}};
+      {SIGTERM, "SIGTERM"},   {SIGHUP, "SIGHUP"},       {SIGQUIT, "SIGQUIT"}, {SIGSEGV, "SIGSEGV"},
+      {SIGABRT, "SIGABRT"},   {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},
+      {SIGUSR1, "SIGUSR1"},   {SIGUSR2, "SIGUSR2"},     {SIGALRM, "SIGALRM"}, {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"},   {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},
+      {SIGTRAP, "SIGTRAP"},   {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},   {SIGSTKFLT, "SIGSTKFLT"},
+      {SIGRTMIN, "SIGRTMIN"}, {SIGRTMAX, "SIGRTMAX"}};
   for (const SIGNAL_CASE& C : CASES) {
     SCOPED_TRACE(C.NAME);
     START_PROGRAM(R);
@@ -176,4 +179,4 @@ TEST(TerminalE2E, HangUpEndsQuickly) {
   STOP(R);
 }
 
-}  // namespace
+}   // namespace

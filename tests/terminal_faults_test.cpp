@@ -32,7 +32,7 @@ using namespace pty_harness;
 // a busy machine or the sanitizer build does not trip them. What a step
 // took is printed where it is of interest; measuring it is the benchmarks'
 // work.
-constexpr int END_MS = 20000;      // for the program to end
+constexpr int END_MS = 20000;   // for the program to end
 
 // How long to wait for the end after something that ends the program at
 // once, done while stage AT shows. On a screen that goes on by itself, well
@@ -88,7 +88,6 @@ void EXPECT_EXITED(int STATUS, int CODE) {
   ASSERT_TRUE(WIFEXITED(STATUS)) << "ended by signal " << (WIFSIGNALED(STATUS) ? WTERMSIG(STATUS) : 0);
   EXPECT_EQ(WEXITSTATUS(STATUS), CODE);
 }
-
 
 // The text of the field under QUESTION once it shows WANT and the program
 // has gone quiet; or, if it never does, once the program has sat idle
@@ -159,7 +158,8 @@ std::vector<SIGNAL_AT> ALL_SIGNAL_CASES() {
 
 INSTANTIATE_TEST_SUITE_P(Screens, SignalAtScreen, ::testing::ValuesIn(ALL_SIGNAL_CASES()),
                          [](const ::testing::TestParamInfo<SIGNAL_AT>& I) {
-                           return std::string(I.param.SIG == SIGTERM ? "TERM_" : "HUP_") + STAGES[I.param.AT].NAME;
+                           return std::string(I.param.SIG == SIGTERM ? "TERM_" : "HUP_") +
+                                  STAGES[I.param.AT].NAME;
                          });
 
 // ---- Ctrl-C typed and interrupts from outside ------------------------------------------
@@ -180,8 +180,10 @@ TEST_P(BreakAtScreen, ShowsCaretCAndEndsWith255) {
   const BREAK_AT C = GetParam();
   START_PROGRAM(R);
   ASSERT_TRUE(GO_TO(R, C.AT));
-  if (C.FROM_OUTSIDE) kill(R.PID, SIGINT);
-  else SEND(R, "\x03");
+  if (C.FROM_OUTSIDE)
+    kill(R.PID, SIGINT);
+  else
+    SEND(R, "\x03");
   const int STATUS = FINISH(R, ENDS_WITHIN_MS(C.AT));
   EXPECT_EXITED(STATUS, 255);
   EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
@@ -199,7 +201,8 @@ std::vector<BREAK_AT> ALL_BREAK_CASES() {
 
 INSTANTIATE_TEST_SUITE_P(Screens, BreakAtScreen, ::testing::ValuesIn(ALL_BREAK_CASES()),
                          [](const ::testing::TestParamInfo<BREAK_AT>& I) {
-                           return std::string(I.param.FROM_OUTSIDE ? "SIGINT_" : "CtrlC_") + STAGES[I.param.AT].NAME;
+                           return std::string(I.param.FROM_OUTSIDE ? "SIGINT_" : "CtrlC_") +
+                                  STAGES[I.param.AT].NAME;
                          });
 
 // The closing screen reads no keys and writes nothing through the console,
@@ -252,7 +255,9 @@ TEST_P(HangUpAt, EndsAtOnceWithoutSpinning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HangUpAt, ::testing::Values(SPLASH, PERIOD, CLOSING),
-                         [](const ::testing::TestParamInfo<STAGE>& I) { return std::string(STAGES[I.param].NAME); });
+                         [](const ::testing::TestParamInfo<STAGE>& I) {
+                           return std::string(STAGES[I.param].NAME);
+                         });
 
 // ---- Output stalled --------------------------------------------------------------------
 
@@ -268,8 +273,7 @@ bool QUEUE_FULL(RUN& R) {
 // apart, so that each is drawn on its own (a storm is drawn once it
 // settles). Returns the digits typed.
 std::string STALL_WHILE_TYPING(RUN& R, int MS) {
-  while (DRAIN_ONCE(R, 0)) {
-  }
+  while (DRAIN_ONCE(R, 0)) {}
   std::string TYPED;
   const uint64_t GIVE_UP = NOW_MS() + 30000;
   uint64_t END = 0;
@@ -343,8 +347,10 @@ TEST(TerminalFaults, SignalWhileOutputStalledStillEnds) {
   bool ENDED = false;
   const uint64_t END = NOW_MS() + END_MS;
   while (NOW_MS() < END && !ENDED) {   // nothing read meanwhile
-    if (wait4(R.PID, &STATUS, WNOHANG, &R.USAGE) == R.PID) ENDED = true;
-    else usleep(5000);
+    if (wait4(R.PID, &STATUS, WNOHANG, &R.USAGE) == R.PID)
+      ENDED = true;
+    else
+      usleep(5000);
   }
   EXPECT_TRUE(ENDED) << "hung in the restore while the terminal took nothing";
   if (ENDED) {
@@ -466,8 +472,7 @@ size_t PASTE(RUN& R, const std::string& BYTES, int STUCK_MS) {
     } else if ((W < 0 && errno != EAGAIN && errno != EINTR) || NOW_MS() >= LAST + uint64_t(STUCK_MS)) {
       break;
     }
-    while (DRAIN_ONCE(R, 0)) {
-    }
+    while (DRAIN_ONCE(R, 0)) {}
     if (W <= 0) DRAIN_ONCE(R, 5);   // the queue full: a short wait, reading meanwhile
   }
   fcntl(R.MASTER, F_SETFL, FLAGS);
@@ -512,21 +517,22 @@ TEST_P(LongPaste, LosesNoKey) {
   EXPECT_RESTORED(R, "after the paste");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, LongPaste,
-    ::testing::Values(
-        // 100,002 keys of one byte each: 7 and BackSpace.
-        PASTE_CASE{"OneByteKeys", "7\x7f", 50000},
-        // 120,002 keys in 360,002 bytes, more than the program reads ahead,
-        // so that the terminal's queue fills and the paste waits: 7, Home
-        // and Del, the two as sequences of four bytes, cut anywhere by the
-        // reads and by the room in the key buffer.
-        PASTE_CASE{"EscapeSequences", "7\x1b[1~\x1b[3~", 40000},
-        // 324,002 bytes in which each 7 and BackSpace is followed by a
-        // control string (a title, as a hostile program's output could make
-        // a terminal send back): skipped however long it waited to be read.
-        PASTE_CASE{"ControlStrings", "7\x7f\x1b]0;99\x07", 36000}),
-    [](const ::testing::TestParamInfo<PASTE_CASE>& I) { return std::string(I.param.NAME); });
+INSTANTIATE_TEST_SUITE_P(Keys, LongPaste,
+                         ::testing::Values(
+                             // 100,002 keys of one byte each: 7 and BackSpace.
+                             PASTE_CASE{"OneByteKeys", "7\x7f", 50000},
+                             // 120,002 keys in 360,002 bytes, more than the program reads ahead,
+                             // so that the terminal's queue fills and the paste waits: 7, Home
+                             // and Del, the two as sequences of four bytes, cut anywhere by the
+                             // reads and by the room in the key buffer.
+                             PASTE_CASE{"EscapeSequences", "7\x1b[1~\x1b[3~", 40000},
+                             // 324,002 bytes in which each 7 and BackSpace is followed by a
+                             // control string (a title, as a hostile program's output could make
+                             // a terminal send back): skipped however long it waited to be read.
+                             PASTE_CASE{"ControlStrings", "7\x7f\x1b]0;99\x07", 36000}),
+                         [](const ::testing::TestParamInfo<PASTE_CASE>& I) {
+                           return std::string(I.param.NAME);
+                         });
 
 // Ctrl-C typed behind a paste acts at once, not once the paste has been
 // worked through: the rate field refuses letters, with a beep of 50 ms
@@ -569,7 +575,8 @@ TEST_P(CtrlCBehindAMegabyte, EndsTheProgramAtOnce) {
   const int STATUS = FINISH(R, 10000);
   ASSERT_NE(STATUS, -1) << "still working through the paste 10 s after it was written";
   std::printf("the paste written in %llu ms; ended %llu ms after its last byte\n",
-              static_cast<unsigned long long>(PASTED - T0), static_cast<unsigned long long>(NOW_MS() - PASTED));
+              static_cast<unsigned long long>(PASTED - T0),
+              static_cast<unsigned long long>(NOW_MS() - PASTED));
   EXPECT_EXITED(STATUS, 255);
   EXPECT_GE(FIND_ROW(R.SHOWN, "^C"), 0) << ALL_TEXT(R.SHOWN);
   EXPECT_RESTORED(R, "Ctrl-C behind a megabyte");
@@ -719,8 +726,10 @@ bool STOPPED_WITHIN(RUN& R, int MS) {
   int STATUS = 0;
   const uint64_t END = NOW_MS() + uint64_t(MS);
   while (NOW_MS() < END)
-    if (waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) == R.PID) return WIFSTOPPED(STATUS);
-    else READ(R, 10);
+    if (waitpid(R.PID, &STATUS, WUNTRACED | WNOHANG) == R.PID)
+      return WIFSTOPPED(STATUS);
+    else
+      READ(R, 10);
   return false;
 }
 
@@ -988,7 +997,8 @@ TEST_P(DescriptionNotAFile, IsNotReadAndSaysSo) {
   O.ENV = {{"TERMINFO", AS_TERMINFO ? FIFO : D.DIR}};
   START_PROGRAM(R, O);
   const STOPS AT_END{R};
-  EXPECT_NE(R.OUT.find("pay: " + FIFO + " is neither a directory nor a regular file"), std::string::npos) << R.OUT;
+  EXPECT_NE(R.OUT.find("pay: " + FIFO + " is neither a directory nor a regular file"), std::string::npos)
+      << R.OUT;
   SETTLE(R, 80);
   EXPECT_EQ(COLOURED_CELL(R).first, -1) << "colour sent to a terminal of unknown kind";
   SEND(R, "\x03");
@@ -1024,4 +1034,4 @@ TEST(TerminalFaults, OutputToAFileIsOneLineAndExitCodeOne) {
   STOP(R);
 }
 
-}  // namespace
+}   // namespace

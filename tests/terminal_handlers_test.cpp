@@ -45,8 +45,7 @@ void HOST_HANDLER(int SIG) {
   LINE[N++] = char('0' + SIG % 10);
   const char* STATE = COOKED ? " cooked\n" : " raw\n";
   for (const char* P = STATE; *P; ++P) LINE[N++] = *P;
-  if (write(LOG_FD, LINE, N) < 0) {
-  }
+  if (write(LOG_FD, LINE, N) < 0) {}
   if (HANDLER_THEN == THEN::EXITS) _exit(HOST_EXIT);
   if (HANDLER_THEN == THEN::RAISES) {
     signal(SIG, SIG_DFL);
@@ -177,28 +176,29 @@ TEST_P(HandlerFound, IsCalledWithTheTerminalPutBack) {
   unlink(LOG);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, HandlerFound,
-    ::testing::Values(HANDLER_CASE{SIGTERM, THEN::RAISES, END::BY_SIGNAL},
-                      HANDLER_CASE{SIGTERM, THEN::EXITS, END::BY_HANDLER_EXIT},
-                      HANDLER_CASE{SIGTERM, THEN::RETURNS, END::BY_SIGNAL},
-                      HANDLER_CASE{SIGHUP, THEN::RETURNS, END::BY_SIGNAL},
-                      HANDLER_CASE{SIGINT, THEN::RETURNS, END::BY_SIGNAL},
-                      HANDLER_CASE{SIGWINCH, THEN::RETURNS, END::GOES_ON},
-                      HANDLER_CASE{SIGCONT, THEN::RETURNS, END::GOES_ON},
-                      HANDLER_CASE{SIGTSTP, THEN::RETURNS, END::GOES_ON}),
-    [](const ::testing::TestParamInfo<HANDLER_CASE>& I) {
-      const char* NAME = I.param.SIG == SIGTERM  ? "TERM"
-                         : I.param.SIG == SIGHUP ? "HUP"
-                         : I.param.SIG == SIGINT ? "INT"
-                         : I.param.SIG == SIGWINCH ? "WINCH"
-                         : I.param.SIG == SIGCONT  ? "CONT"
-                                                   : "TSTP";
-      const char* THEN_NAME = I.param.DOES == THEN::RAISES ? "Raises" : I.param.DOES == THEN::EXITS ? "Exits" : "Returns";
-      return std::string(NAME) + "_" + THEN_NAME;
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, HandlerFound,
+                         ::testing::Values(HANDLER_CASE{SIGTERM, THEN::RAISES, END::BY_SIGNAL},
+                                           HANDLER_CASE{SIGTERM, THEN::EXITS, END::BY_HANDLER_EXIT},
+                                           HANDLER_CASE{SIGTERM, THEN::RETURNS, END::BY_SIGNAL},
+                                           HANDLER_CASE{SIGHUP, THEN::RETURNS, END::BY_SIGNAL},
+                                           HANDLER_CASE{SIGINT, THEN::RETURNS, END::BY_SIGNAL},
+                                           HANDLER_CASE{SIGWINCH, THEN::RETURNS, END::GOES_ON},
+                                           HANDLER_CASE{SIGCONT, THEN::RETURNS, END::GOES_ON},
+                                           HANDLER_CASE{SIGTSTP, THEN::RETURNS, END::GOES_ON}),
+                         [](const ::testing::TestParamInfo<HANDLER_CASE>& I) {
+                           const char* NAME = I.param.SIG == SIGTERM    ? "TERM"
+                                              : I.param.SIG == SIGHUP   ? "HUP"
+                                              : I.param.SIG == SIGINT   ? "INT"
+                                              : I.param.SIG == SIGWINCH ? "WINCH"
+                                              : I.param.SIG == SIGCONT  ? "CONT"
+                                                                        : "TSTP";
+                           const char* THEN_NAME = I.param.DOES == THEN::RAISES  ? "Raises"
+                                                   : I.param.DOES == THEN::EXITS ? "Exits"
+                                                                                 : "Returns";
+                           return std::string(NAME) + "_" + THEN_NAME;
+                         });
 
-}  // namespace
+}   // namespace
 
 // The test program's own entry: the host when asked for, else the tests.
 int main(int argc, char** argv) {

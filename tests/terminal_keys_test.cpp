@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <string>
 
@@ -23,12 +23,12 @@ const char QUERIES[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[c";
 
 struct MODE {
   const char* NAME;
-  const char* ANSWERS;          // to the start-up queries
-  const char* ASKED_NEXT;       // a second question the program asks, or ""
-  const char* ANSWERS_NEXT;     // and the answer to it
-  const char* ON;               // what sets the mode
-  const char* BACK;             // what puts it back
-  const char* THREE_CTRL_H_12;  // 3, Ctrl-H, then 1 and 2 from the keypad, in the mode's forms
+  const char* ANSWERS;           // to the start-up queries
+  const char* ASKED_NEXT;        // a second question the program asks, or ""
+  const char* ANSWERS_NEXT;      // and the answer to it
+  const char* ON;                // what sets the mode
+  const char* BACK;              // what puts it back
+  const char* THREE_CTRL_H_12;   // 3, Ctrl-H, then 1 and 2 from the keypad, in the mode's forms
   const char* CTRL_C;
 };
 
@@ -124,8 +124,8 @@ TEST_P(KeyboardMode, IsSetReadAndPutBack) {
 }
 
 const CASE CASES[] = {
-    {MODES[0], WAY::CTRL_C},       {MODES[0], WAY::NORMAL_END}, {MODES[0], WAY::SIGTERM_SENT},
-    {MODES[0], WAY::SIGHUP_SENT},  {MODES[1], WAY::CTRL_C},     {MODES[1], WAY::NORMAL_END},
+    {MODES[0], WAY::CTRL_C},       {MODES[0], WAY::NORMAL_END},  {MODES[0], WAY::SIGTERM_SENT},
+    {MODES[0], WAY::SIGHUP_SENT},  {MODES[1], WAY::CTRL_C},      {MODES[1], WAY::NORMAL_END},
     {MODES[1], WAY::SIGTERM_SENT}, {MODES[1], WAY::SIGHUP_SENT},
 };
 
@@ -156,8 +156,7 @@ TEST(KeyboardModeBreak, BehindALongPasteEndsAtOnce) {
     while (TAKEN < BYTES.size() && NOW_MS() < GIVE_UP) {
       const ssize_t W = write(R.MASTER, BYTES.data() + TAKEN, BYTES.size() - TAKEN);
       if (W > 0) TAKEN += size_t(W);
-      while (DRAIN_ONCE(R, 0)) {
-      }
+      while (DRAIN_ONCE(R, 0)) {}
       if (W <= 0) DRAIN_ONCE(R, 5);
     }
     fcntl(R.MASTER, F_SETFL, FLAGS);
@@ -169,7 +168,6 @@ TEST(KeyboardModeBreak, BehindALongPasteEndsAtOnce) {
     STOP(R);
   }
 }
-
 
 // A continue sets the session's modes again without saving the terminal's
 // own settings a second time: the saves (xterm's keypad and meta modes)
@@ -198,4 +196,4 @@ TEST(KeyboardModeContinue, SavesTheTerminalsOwnSettingsOnce) {
   STOP(R);
 }
 
-}  // namespace
+}   // namespace

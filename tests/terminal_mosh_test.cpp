@@ -108,7 +108,8 @@ std::string START(SESSION& S) {
   S.FOLDER = TEMPLATE;
   S.T.NAME = "mosh";
   // The server prints where it listens and its key, then detaches.
-  std::vector<std::string> ARGS = {"mosh-server", "new", "-i", "127.0.0.1", "-p", "61000:61999", "-c", "256", "--"};
+  std::vector<std::string> ARGS = {"mosh-server", "new", "-i",  "127.0.0.1", "-p",
+                                   "61000:61999", "-c",  "256", "--"};
   for (const std::string& A : ut::PANE_COMMAND("xterm-256color", {}, {}, S.PID_FILE())) ARGS.push_back(A);
   const std::string OUT = S.FOLDER + "/server.out", ERR = S.FOLDER + "/server.err";
   const pid_t STARTER = fork();
@@ -121,8 +122,8 @@ std::string START(SESSION& S) {
     setenv("HOME", S.FOLDER.c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("MOSH_SERVER_NETWORK_TMOUT", "60", 1);
-    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_PANE", "STY", "WINDOW", "COLORTERM", "SSH_CONNECTION",
-                          "SSH_CLIENT", "SSH_TTY"})
+    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_PANE", "STY", "WINDOW", "COLORTERM",
+                          "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
       unsetenv(V);
     ut::EXEC(ARGS);
   }
@@ -144,7 +145,8 @@ std::string START(SESSION& S) {
 }
 
 bool INSTALLED() {
-  const std::string FOUND = ut::RUN_COMMAND({"sh", "-c", "command -v mosh-server && command -v mosh-client"}, {});
+  const std::string FOUND =
+      ut::RUN_COMMAND({"sh", "-c", "command -v mosh-server && command -v mosh-client"}, {});
   return FOUND.find("mosh-client") != std::string::npos;
 }
 
@@ -170,4 +172,4 @@ TEST(TerminalMosh, EditingKeysAndEsc) {
   ut::EXPECT_ENDS_AND_PUT_BACK(S.T);
 }
 
-}  // namespace
+}   // namespace

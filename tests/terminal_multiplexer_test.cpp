@@ -46,9 +46,9 @@ struct CASE {
   const char* NAME;
   MUX KIND;
   const char* CONFIGURED;   // the pane's terminal as the configuration names it
-  const char* TERM;         // the program's TERM: GNU screen turns "screen" into screen.$TERM where that exists
-  bool BRIGHT_BY_BOLD;      // that TERM has 8 colours: a bright foreground is bold and the base colour
-  bool OVER_SSH = false;    // the program's environment as ssh leaves it: none of the multiplexer's variables
+  const char* TERM;      // the program's TERM: GNU screen turns "screen" into screen.$TERM where that exists
+  bool BRIGHT_BY_BOLD;   // that TERM has 8 colours: a bright foreground is bold and the base colour
+  bool OVER_SSH = false;   // the program's environment as ssh leaves it: none of the multiplexer's variables
 };
 
 const CASE CASES[] = {
@@ -68,9 +68,9 @@ void PrintTo(const CASE& C, std::ostream* OS) { *OS << C.NAME; }
 
 struct SESSION {
   CASE C{};
-  std::string FOLDER;       // the temporary folder: configuration, socket, home
-  pid_t SERVER = -1;        // the multiplexer's server, once known
-  ut::TERMINAL T;           // the user's terminal, the multiplexer's client on it
+  std::string FOLDER;   // the temporary folder: configuration, socket, home
+  pid_t SERVER = -1;    // the multiplexer's server, once known
+  ut::TERMINAL T;       // the user's terminal, the multiplexer's client on it
 
   SESSION() = default;
   SESSION(const SESSION&) = delete;
@@ -88,7 +88,8 @@ struct SESSION {
   void FIND_SERVER() {
     if (SERVER > 0) return;
     if (C.KIND == MUX::TMUX) {
-      const std::string P = ut::RUN_COMMAND({"tmux", "-S", SOCKET(), "display-message", "-p", "#{pid}"}, ENV());
+      const std::string P =
+          ut::RUN_COMMAND({"tmux", "-S", SOCKET(), "display-message", "-p", "#{pid}"}, ENV());
       SERVER = std::atoi(P.c_str());
     } else if (::DIR* D = opendir((SCREENDIR()).c_str())) {
       while (dirent* E = readdir(D))
@@ -128,7 +129,8 @@ std::vector<std::string> PANE_COMMAND(const CASE& C) {
 }
 
 bool INSTALLED(const CASE& C) {
-  return !(C.KIND == MUX::TMUX ? ut::RUN_COMMAND({"tmux", "-V"}, {}) : ut::RUN_COMMAND({"screen", "-v"}, {})).empty();
+  return !(C.KIND == MUX::TMUX ? ut::RUN_COMMAND({"tmux", "-V"}, {}) : ut::RUN_COMMAND({"screen", "-v"}, {}))
+              .empty();
 }
 
 // Starts the multiplexer on a new 80 x 25 terminal; false when that fails.
@@ -142,7 +144,8 @@ bool START(SESSION& S, const CASE& C) {
   std::vector<std::string> ARGS;
   if (C.KIND == MUX::TMUX) {
     ut::WRITE_FILE(S.FOLDER + "/tmux.conf", std::string("set -g escape-time 10\n") +
-                                                "set -g default-terminal " + C.CONFIGURED + "\n"
+                                                "set -g default-terminal " + C.CONFIGURED +
+                                                "\n"
                                                 "set -g status off\n"
                                                 "set -g destroy-unattached on\n");
     ARGS = {"tmux", "-S", S.SOCKET(), "-f", S.FOLDER + "/tmux.conf", "new-session"};
@@ -163,10 +166,10 @@ bool START(SESSION& S, const CASE& C) {
 class TerminalMultiplexer : public ::testing::TestWithParam<CASE> {};
 
 // Starts the case's multiplexer with the program in it.
-#define START_SESSION(S)                                                                       \
+#define START_SESSION(S)                                                                         \
   ASSERT_TRUE(INSTALLED(GetParam())) << GetParam().NAME << ": the multiplexer is not installed"; \
-  SESSION S;                                                                                   \
-  ASSERT_TRUE(START(S, GetParam())) << "the multiplexer could not be started";               \
+  SESSION S;                                                                                     \
+  ASSERT_TRUE(START(S, GetParam())) << "the multiplexer could not be started";                   \
   static_cast<void>(0)
 
 // Every screen reaches the user's terminal cell for cell, in its colours.
@@ -198,4 +201,4 @@ TEST_P(TerminalMultiplexer, InsertModeCursorReachesTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Mux, TerminalMultiplexer, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<CASE>& I) { return std::string(I.param.NAME); });
 
-}  // namespace
+}   // namespace

@@ -33,13 +33,12 @@ struct SESSION {
 };
 
 // Starts the program on a terminal without the repeat and without answers.
-#define START_SESSION(S)                                                   \
-  SESSION S;                                                               \
-  S.T.NAME = "no-repeat";                                                  \
-  S.T.ANSWERS = false;                                                     \
-  vterm_screen::NO_REPEAT(S.T.VT);                                         \
-  ASSERT_TRUE(ut::START(S.T, ut::PANE_COMMAND("xterm-256color"), {}))      \
-      << "the program could not be started"
+#define START_SESSION(S)           \
+  SESSION S;                       \
+  S.T.NAME = "no-repeat";          \
+  S.T.ANSWERS = false;             \
+  vterm_screen::NO_REPEAT(S.T.VT); \
+  ASSERT_TRUE(ut::START(S.T, ut::PANE_COMMAND("xterm-256color"), {})) << "the program could not be started"
 
 TEST(TerminalWithoutRepeat, EveryScreenCellForCellInItsColours) {
   const script::RESULT WANT = ut::EXPECTED(ut::EVERY_SCREEN);
@@ -62,4 +61,4 @@ TEST(TerminalWithoutRepeat, InsertModeCursor) {
   ut::EXPECT_ENDS_AND_PUT_BACK(S.T);
 }
 
-}  // namespace
+}   // namespace

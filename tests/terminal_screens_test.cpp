@@ -27,14 +27,10 @@ struct STEP {
 };
 
 const STEP SESSION[] = {
-    {"splash", "Tamberlyn Software", "x"},
-    {"title", "For the working stiff", "x"},
-    {"period", "1 Week or 2 Weeks?", "1\r"},
-    {"rate", "Hourly Pay Rate?", "10\r"},
-    {"hours", "How many hours", "45\r"},
-    {"pause", "Press Space Bar", " "},
-    {"report", "And your total earnings", " "},
-    {"continue", "Do You wish to Continue??", "n"},
+    {"splash", "Tamberlyn Software", "x"},      {"title", "For the working stiff", "x"},
+    {"period", "1 Week or 2 Weeks?", "1\r"},    {"rate", "Hourly Pay Rate?", "10\r"},
+    {"hours", "How many hours", "45\r"},        {"pause", "Press Space Bar", " "},
+    {"report", "And your total earnings", " "}, {"continue", "Do You wish to Continue??", "n"},
 };
 
 void PROGRAM() { PAY::MAIN(); }
@@ -68,7 +64,8 @@ LOOK LOOK_OF(uint8_t CODE, uint8_t ATTR) {
 
 std::string DESCRIBE(const vterm_screen::CELL& C) {
   return "'" + C.GLYPH + "' fg " + std::to_string(C.FG) + " bg " + std::to_string(C.BG) +
-         (C.BLINK ? " blink" : "") + (C.BOLD ? " bold" : "") + (C.REV ? " reverse" : "") + (C.UL ? " underline" : "");
+         (C.BLINK ? " blink" : "") + (C.BOLD ? " bold" : "") + (C.REV ? " reverse" : "") +
+         (C.UL ? " underline" : "");
 }
 
 // The terminal's screen against the snapshot, cell by cell; at most a few
@@ -83,9 +80,10 @@ void EXPECT_SAME_CELLS(const vterm_screen::TERMINAL& T, const script::SCREEN& SH
       const bool OK = GOT.GLYPH == WANT.GLYPH && GOT.BG == WANT.BG && !GOT.REV && !GOT.UL && !GOT.BOLD &&
                       (WANT.BLANK || (GOT.FG == WANT.FG && GOT.BLINK == WANT.BLINK));
       if (!OK && ++BAD <= 5)
-        ADD_FAILURE() << "row " << ROW + 1 << ", column " << COL + 1 << ": code " << int(CODE) << " attribute "
-                      << int(ATTR) << " (fg " << WANT.FG << " bg " << WANT.BG << (WANT.BLINK ? " blink" : "")
-                      << ") shows " << DESCRIBE(GOT) << "\n  row: " << vterm_screen::ROW_TEXT(T, ROW);
+        ADD_FAILURE() << "row " << ROW + 1 << ", column " << COL + 1 << ": code " << int(CODE)
+                      << " attribute " << int(ATTR) << " (fg " << WANT.FG << " bg " << WANT.BG
+                      << (WANT.BLINK ? " blink" : "") << ") shows " << DESCRIBE(GOT)
+                      << "\n  row: " << vterm_screen::ROW_TEXT(T, ROW);
     }
   EXPECT_EQ(BAD, 0) << "cells differ";
 }
@@ -158,7 +156,8 @@ void EXPECT_BLANK_ROUND(const vterm_screen::TERMINAL& T) {
     for (int COL = ROW < 25 ? 80 : 0; COL < vterm_screen::WIDTH(T); ++COL) {
       const vterm_screen::CELL C = vterm_screen::AT(T, ROW, COL);
       if ((C.GLYPH != " " || C.BG != -1) && ++BAD <= 3)
-        ADD_FAILURE() << "row " << ROW + 1 << ", column " << COL + 1 << " beyond the page shows " << DESCRIBE(C);
+        ADD_FAILURE() << "row " << ROW + 1 << ", column " << COL + 1 << " beyond the page shows "
+                      << DESCRIBE(C);
     }
 }
 
@@ -170,7 +169,8 @@ TEST(TerminalScreens, EveryPageOfTenPassesRendersCellForCell) {
     int WIDTH, HEIGHT;
   };
   for (const KIND& K : {KIND{false, 80, 25}, KIND{true, 80, 25}, KIND{false, 100, 30}, KIND{true, 100, 30}}) {
-    SCOPED_TRACE(std::to_string(K.WIDTH) + "x" + std::to_string(K.HEIGHT) + (K.REP ? ", repeat" : ", no repeat"));
+    SCOPED_TRACE(std::to_string(K.WIDTH) + "x" + std::to_string(K.HEIGHT) +
+                 (K.REP ? ", repeat" : ", no repeat"));
     term_output::CAPS C;
     C.COLOURS = 16;
     C.REP = K.REP;
@@ -204,4 +204,4 @@ TEST(TerminalScreens, EveryPageOfTenPassesRendersCellForCell) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -150,13 +150,14 @@ inline std::string READ_FILE(const std::string& PATH) {
 
 struct TERMINAL {
   const char* NAME = nullptr;   // for MUX_DUMP
-  bool BRIGHT_BY_BOLD = false;  // the program's TERM has 8 colours: a bright foreground is bold and the base colour
+  bool BRIGHT_BY_BOLD =
+      false;   // the program's TERM has 8 colours: a bright foreground is bold and the base colour
   int MASTER = -1;
-  pid_t CHILD = -1;             // what runs on the terminal, our child
-  std::string OUT;              // everything it sent to the terminal
+  pid_t CHILD = -1;   // what runs on the terminal, our child
+  std::string OUT;    // everything it sent to the terminal
   vt::TERMINAL VT{COLS, ROWS};
-  bool ANSWERS = true;          // libvterm's answers to queries go back
-  size_t REPLIED = 0;           // the answers sent back so far
+  bool ANSWERS = true;   // libvterm's answers to queries go back
+  size_t REPLIED = 0;    // the answers sent back so far
 
   TERMINAL() = default;
   TERMINAL(const TERMINAL&) = delete;
@@ -189,8 +190,8 @@ inline bool START(TERMINAL& T, const std::vector<std::string>& ARGS, const std::
     if (SLAVE > 2) close(SLAVE);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
-    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_PANE", "TMUX_TMPDIR", "STY", "WINDOW", "SCREENRC",
-                          "COLORTERM", "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
+    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_PANE", "TMUX_TMPDIR", "STY", "WINDOW",
+                          "SCREENRC", "COLORTERM", "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
       unsetenv(V);
     for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
     EXEC(ARGS);
@@ -216,7 +217,8 @@ inline void STOP(TERMINAL& T, int MS) {
 // exit code in whatever rendition it left, then a bounded pause so that the
 // screen stays to be read. With PID_FILE, the shell first writes its
 // process id there, for the clean-up.
-inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std::vector<std::string>& REMOVED = {},
+inline std::vector<std::string> PANE_COMMAND(const std::string& TERM,
+                                             const std::vector<std::string>& REMOVED = {},
                                              const std::vector<std::string>& ADDED = {},
                                              const std::string& PID_FILE = "") {
   std::vector<std::string> C = {"env"};
@@ -227,7 +229,8 @@ inline std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std:
   C.push_back("TERM=" + TERM);
   for (const std::string& V : ADDED) C.push_back(V);
   const std::string RUN = "\"$0\"; echo \"[pay ended: $?]\"; exec sleep 120";
-  for (const std::string& A : {std::string("sh"), std::string("-c"), PID_FILE.empty() ? RUN : "echo $$ > \"$1\"; " + RUN})
+  for (const std::string& A :
+       {std::string("sh"), std::string("-c"), PID_FILE.empty() ? RUN : "echo $$ > \"$1\"; " + RUN})
     C.push_back(A);
   C.push_back(pty_harness::BINARY());
   if (!PID_FILE.empty()) C.push_back(PID_FILE);
@@ -249,15 +252,15 @@ inline bool DRAIN(TERMINAL& T, int MS) {
   vt::FEED(T.VT, std::string(BUF, size_t(N)));
   const std::string& R = vt::REPLIES(T.VT);
   if (T.ANSWERS && R.size() > T.REPLIED) {
-    if (write(T.MASTER, R.data() + T.REPLIED, R.size() - T.REPLIED) < 0) {
-    }
+    if (write(T.MASTER, R.data() + T.REPLIED, R.size() - T.REPLIED) < 0) {}
     T.REPLIED = R.size();
   }
   return true;
 }
 
 inline void SEND(TERMINAL& T, const std::string& BYTES) {
-  if (write(T.MASTER, BYTES.data(), BYTES.size()) != ssize_t(BYTES.size())) ADD_FAILURE() << "write to the terminal failed";
+  if (write(T.MASTER, BYTES.data(), BYTES.size()) != ssize_t(BYTES.size()))
+    ADD_FAILURE() << "write to the terminal failed";
 }
 
 // Reads until DONE holds (true), or until output came after SINCE bytes and
@@ -341,12 +344,13 @@ inline std::string DIFFERENCES(const TERMINAL& T, const script::SCREEN& SHOT) {
       }
       if (!OK && ++COLOUR_FAULTS <= 6) {
         char WHERE[96];
-        std::snprintf(WHERE, sizeof WHERE, "row %d col %d, attribute %02Xh: wanted fg %d bg %d%s, shown ", ROW + 1,
-                      COL + 1, A, BLANK ? -2 : ANSI(FG), ANSI(BG), BLANK ? " (any fg)" : "");
+        std::snprintf(WHERE, sizeof WHERE, "row %d col %d, attribute %02Xh: wanted fg %d bg %d%s, shown ",
+                      ROW + 1, COL + 1, A, BLANK ? -2 : ANSI(FG), ANSI(BG), BLANK ? " (any fg)" : "");
         D += WHERE + DESCRIBE(K) + "\n";
       }
     }
-    if (GOT != WANT) D += "row " + std::to_string(ROW + 1) + ":\n  shown  \"" + GOT + "\"\n  wanted \"" + WANT + "\"\n";
+    if (GOT != WANT)
+      D += "row " + std::to_string(ROW + 1) + ":\n  shown  \"" + GOT + "\"\n  wanted \"" + WANT + "\"\n";
   }
   if (COLOUR_FAULTS > 6) D += std::to_string(COLOUR_FAULTS) + " cells in the wrong colours in all\n";
   const vt::CURSOR CUR = vt::GET_CURSOR(T.VT);
@@ -354,8 +358,8 @@ inline std::string DIFFERENCES(const TERMINAL& T, const script::SCREEN& SHOT) {
     D += std::string("cursor ") + (CUR.VISIBLE ? "shown" : "hidden") + ", wanted " +
          (SHOT.CURSOR_HIDDEN() ? "hidden" : "shown") + "\n";
   else if (CUR.VISIBLE && (CUR.ROW != SHOT.CURSOR_ROW - 1 || CUR.COL != SHOT.CURSOR_COL - 1))
-    D += "cursor at row " + std::to_string(CUR.ROW + 1) + " col " + std::to_string(CUR.COL + 1) + ", wanted row " +
-         std::to_string(SHOT.CURSOR_ROW) + " col " + std::to_string(SHOT.CURSOR_COL) + "\n";
+    D += "cursor at row " + std::to_string(CUR.ROW + 1) + " col " + std::to_string(CUR.COL + 1) +
+         ", wanted row " + std::to_string(SHOT.CURSOR_ROW) + " col " + std::to_string(SHOT.CURSOR_COL) + "\n";
   return D;
 }
 
@@ -419,12 +423,16 @@ inline const std::vector<STEP> EDITING_KEYS = {
     {"Ins: overwrite mode", "~I", "\x1b[2~"},
     {"Home as SS3 H", "~H", "\x1bOH"},
     {"4 over the 3", "4", "4"},
-    {"Alt-D clears", "~A", "\x1b" "d"},
+    {"Alt-D clears", "~A",
+     "\x1b"
+     "d"},
     {"45 typed", "45", "45"},
     {"Esc: the question again, empty", "\x1b", "\x1b"},
     {"-1 refused with a beep", "-1\r", "-1\r", "Error value must be", CHECK::SCREEN, true},
     {"Esc puts the value back", "\x1b", "\x1b"},
-    {"rate question", "~A1\r", "\x1b" "d1\r"},
+    {"rate question", "~A1\r",
+     "\x1b"
+     "d1\r"},
     {"7.5 typed", "7.5", "7.5"},
     {"Esc: on to the hours, the rate left 0", "\x1b", "\x1b"},
     {"pause", "45\r", "45\r"},
@@ -530,7 +538,8 @@ inline void EXPECT_ENDS_AND_PUT_BACK(TERMINAL& T) {
   const size_t SINCE = T.OUT.size();
   SEND(T, "\x03");
   ASSERT_TRUE(AWAIT(T, SINCE, [&] { return FIND_CELLS(T, ENDED).first >= 0; }))
-      << "the program did not end at Ctrl-C:\n" << SHOWN(T);
+      << "the program did not end at Ctrl-C:\n"
+      << SHOWN(T);
   const uint64_t END = NOW_MS() + 300;   // whatever else comes with it
   while (NOW_MS() < END) DRAIN(T, 20);
   const auto [ROW, COL] = FIND_CELLS(T, ENDED);
@@ -544,8 +553,9 @@ inline void EXPECT_ENDS_AND_PUT_BACK(TERMINAL& T) {
   }
   const vt::CURSOR CUR = vt::GET_CURSOR(T.VT);
   EXPECT_TRUE(CUR.VISIBLE) << "the cursor is left hidden";
-  EXPECT_EQ(SHAPE_NAME(CUR.SHAPE), std::string("block")) << "the cursor is left in another shape than the terminal's own";
+  EXPECT_EQ(SHAPE_NAME(CUR.SHAPE), std::string("block"))
+      << "the cursor is left in another shape than the terminal's own";
   EXPECT_EQ(vt::MOUSE_MODE(T.VT), vt::MOUSE_NONE) << "mouse reporting is left on";
 }
 
-}  // namespace user_terminal
+}   // namespace user_terminal

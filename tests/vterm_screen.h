@@ -30,11 +30,19 @@ struct CELL {
 };
 
 // libvterm's VTERM_PROP_CURSORSHAPE values.
-enum SHAPE { BLOCK = VTERM_PROP_CURSORSHAPE_BLOCK, UNDERLINE = VTERM_PROP_CURSORSHAPE_UNDERLINE, BAR = VTERM_PROP_CURSORSHAPE_BAR_LEFT };
+enum SHAPE {
+  BLOCK = VTERM_PROP_CURSORSHAPE_BLOCK,
+  UNDERLINE = VTERM_PROP_CURSORSHAPE_UNDERLINE,
+  BAR = VTERM_PROP_CURSORSHAPE_BAR_LEFT
+};
 
 // libvterm's VTERM_PROP_MOUSE values: what the terminal reports.
-enum MOUSE { MOUSE_NONE = VTERM_PROP_MOUSE_NONE, MOUSE_CLICK = VTERM_PROP_MOUSE_CLICK,
-             MOUSE_DRAG = VTERM_PROP_MOUSE_DRAG, MOUSE_MOVE = VTERM_PROP_MOUSE_MOVE };
+enum MOUSE {
+  MOUSE_NONE = VTERM_PROP_MOUSE_NONE,
+  MOUSE_CLICK = VTERM_PROP_MOUSE_CLICK,
+  MOUSE_DRAG = VTERM_PROP_MOUSE_DRAG,
+  MOUSE_MOVE = VTERM_PROP_MOUSE_MOVE
+};
 
 struct CURSOR {
   int ROW = 0, COL = 0;
@@ -55,14 +63,14 @@ struct STATE {
   int MOUSE_MODE = MOUSE_NONE;
   int BELLS = 0;
   int UNRECOGNISED = 0;
-  std::string UNRECOGNISED_TEXT;   // the first few, each followed by a space
+  std::string UNRECOGNISED_TEXT;           // the first few, each followed by a space
   int MODE_SAVES = 0, MODE_RESTORES = 0;   // CSI ? n s, CSI ? n r
   int NAME_QUERIES = 0;                    // CSI > q
   int KEYBOARD_MODES = 0;                  // CSI ? u, CSI > n u, CSI < u, CSI > 4;n m, CSI ? 4 m
-  std::string REPLIES;             // what the terminal sent back (answers to queries, mouse reports)
-  std::string CUT_CHARACTER;       // the start of a UTF-8 character whose rest has not come
-  bool REPEATS = true;             // CSI n b repeats the last glyph (see NO_REPEAT)
-  std::string CUT_SEQUENCE;        // without the repeat: the start of a CSI whose end has not come
+  std::string REPLIES;                     // what the terminal sent back (answers to queries, mouse reports)
+  std::string CUT_CHARACTER;               // the start of a UTF-8 character whose rest has not come
+  bool REPEATS = true;                     // CSI n b repeats the last glyph (see NO_REPEAT)
+  std::string CUT_SEQUENCE;                // without the repeat: the start of a CSI whose end has not come
 };
 
 // BYTES without the repeat sequences in them (CSI with digits and ";" only,
@@ -87,7 +95,7 @@ inline std::string WITHOUT_REPEATS(STATE& S, const std::string& BYTES) {
       continue;
     }
     size_t J = I + 2;
-    bool PLAIN = true;   // digits and separators only
+    bool PLAIN = true;                                             // digits and separators only
     for (; J < IN.size() && IN[J] >= 0x30 && IN[J] <= 0x3F; ++J)   // parameters
       if (IN[J] > '9' && IN[J] != ';') PLAIN = false;
     for (; J < IN.size() && IN[J] >= 0x20 && IN[J] <= 0x2F; ++J) PLAIN = false;   // intermediates
@@ -131,8 +139,8 @@ inline int BELL(void* USER) {
 // libvterm turns ESC and a byte from @ to _ into the C1 control 0x80 more:
 // such a one is told as the escape it came as.
 inline int CONTROL(unsigned char C, void* USER) {
-  NOTE(*static_cast<STATE*>(USER), C >= 0x80 && C < 0xA0 ? "ESC " + std::string(1, char(C - 0x40))
-                                                         : "control " + std::to_string(int(C)));
+  NOTE(*static_cast<STATE*>(USER),
+       C >= 0x80 && C < 0xA0 ? "ESC " + std::string(1, char(C - 0x40)) : "control " + std::to_string(int(C)));
   return 1;
 }
 
@@ -141,7 +149,8 @@ inline int ESCAPE(const char* BYTES, size_t LEN, void* USER) {
   return 1;
 }
 
-inline int CSI(const char* LEADER, const long ARGS[], int ARGCOUNT, const char* INTERMED, char COMMAND, void* USER) {
+inline int CSI(const char* LEADER, const long ARGS[], int ARGCOUNT, const char* INTERMED, char COMMAND,
+               void* USER) {
   STATE& S = *static_cast<STATE*>(USER);
   // xterm's save and restore of DEC private modes, CSI ? n s and CSI ? n r,
   // which libvterm lacks: kept apart, since a terminal of xterm's kind
@@ -189,7 +198,9 @@ inline int DCS(const char* COMMAND, size_t LEN, void* USER) {
   return 1;
 }
 
-inline void OUTPUT(const char* S, size_t LEN, void* USER) { static_cast<STATE*>(USER)->REPLIES.append(S, LEN); }
+inline void OUTPUT(const char* S, size_t LEN, void* USER) {
+  static_cast<STATE*>(USER)->REPLIES.append(S, LEN);
+}
 
 inline const VTermScreenCallbacks SCREEN_CALLBACKS = {
     nullptr, nullptr, nullptr, SETTERMPROP, BELL, nullptr, nullptr, nullptr,
@@ -225,7 +236,7 @@ inline int COLOUR(const VTermColor& C, bool FOREGROUND) {
   return RGB(C.rgb.red, C.rgb.green, C.rgb.blue);
 }
 
-}  // namespace detail
+}   // namespace detail
 
 struct TERMINAL {
   std::unique_ptr<detail::STATE> S = std::make_unique<detail::STATE>();
@@ -418,7 +429,8 @@ inline std::string KEY(TERMINAL& T, VTermKey KEY) {
 // default colours.
 inline bool PEN_PLAIN(const TERMINAL& T) {
   VTermValue V{};
-  for (VTermAttr A : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
+  for (VTermAttr A :
+       {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
     vterm_state_get_penattr(T.S->VSTATE, A, &V);
     if (V.boolean) return false;
   }
@@ -438,8 +450,13 @@ inline bool PEN_PLAIN(const TERMINAL& T) {
 // changes that one cell, which suits a check at the end of a run.
 inline bool LINE_DRAWING(TERMINAL& T) {
   const CURSOR C = GET_CURSOR(T);
-  FEED(T, "\x1b" "7\x1b[" + std::to_string(C.ROW + 1) + ";" + std::to_string(C.COL + 1) + "Hq\x1b" "8");
+  FEED(T,
+       "\x1b"
+       "7\x1b[" +
+           std::to_string(C.ROW + 1) + ";" + std::to_string(C.COL + 1) +
+           "Hq\x1b"
+           "8");
   return AT(T, C.ROW, C.COL).GLYPH != "q";
 }
 
-}  // namespace vterm_screen
+}   // namespace vterm_screen

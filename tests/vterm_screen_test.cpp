@@ -36,7 +36,8 @@ TEST(VtermScreen, PiecesShowWhatTheWholeShows) {
   for (int R = 0; R < 6; ++R)
     for (int C = 0; C < 20; ++C) {
       const CELL A = AT(WHOLE, R, C), B = AT(PIECES, R, C);
-      EXPECT_TRUE(A.GLYPH == B.GLYPH && A.FG == B.FG && A.BG == B.BG && A.BOLD == B.BOLD && A.BLINK == B.BLINK)
+      EXPECT_TRUE(A.GLYPH == B.GLYPH && A.FG == B.FG && A.BG == B.BG && A.BOLD == B.BOLD &&
+                  A.BLINK == B.BLINK)
           << R << "," << C;
     }
   const CURSOR K = GET_CURSOR(PIECES);
@@ -93,7 +94,7 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
       {"\x1b]52;c;eA==\a", 1, "OSC 52;c;eA== "},
       {"\x1b[1;2y", 1, "CSI 1;2y "},
       {"\x1b[?1036s\x1b[?1036h\x1b[?1036r", 0, ""},   // xterm's save and restore: counted apart
-      {"\x1b[>q", 0, ""},                                 // the name query: counted apart
+      {"\x1b[>q", 0, ""},                             // the name query: counted apart
       {"\x1b[>1;2q", 1, "CSI >1;2q "},
       // The keyboard modes' queries and settings: counted apart.
       {"\x1b[?u\x1b[>1u\x1b[<u\x1b[?4m\x1b[>4;2m\x1b[>4m", 0, ""},
@@ -112,7 +113,8 @@ TEST(VtermScreen, UnrecognisedSequencesAreCountedAndNamed) {
   FEED(T, "\x1b[>q\x1b[>0q");
   EXPECT_EQ(NAME_QUERIES(T), 2);
   FEED(T, "\x1b[>c\x1b[c");
-  EXPECT_EQ(REPLIES(T), "\x1b[>0;100;0c\x1b[?1;2c") << "libvterm answers both device-attribute queries, the version query not";
+  EXPECT_EQ(REPLIES(T), "\x1b[>0;100;0c\x1b[?1;2c")
+      << "libvterm answers both device-attribute queries, the version query not";
   FEED(T, "\x1b[?u\x1b[>1u\x1b[>4;2m");
   EXPECT_EQ(KEYBOARD_MODES(T), 3);
 }
@@ -134,7 +136,11 @@ TEST(VtermScreen, LineDrawingIsToldWhereverItWasSelected) {
   const struct {
     const char* BYTES;
     bool ON;
-  } CASES[] = {{"", false}, {"\x1b(0", true}, {"\x1b(0\x1b(B", false}, {"\x1b)0\x0e", true}, {"\x1b)0\x0e\x0f", false}};
+  } CASES[] = {{"", false},
+               {"\x1b(0", true},
+               {"\x1b(0\x1b(B", false},
+               {"\x1b)0\x0e", true},
+               {"\x1b)0\x0e\x0f", false}};
   for (const auto& K : CASES) {
     TERMINAL T(10, 2);
     FEED(T, std::string("ab\x1b[2;10H") + K.BYTES);
@@ -178,4 +184,4 @@ TEST(VtermScreen, WithoutTheRepeatItsSequenceDoesNothing) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -151,7 +151,8 @@ TEST(WindowsCells, CursorSizes) {
 
 // The longest form that fits, the last column left free.
 TEST(WindowsCells, TooSmallNoticeFitsTheWindow) {
-  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(79, 25, "pay"), "pay needs a console window of at least 80 x 25; this one is 79 x 25.");
+  EXPECT_EQ(windows_cells::TOO_SMALL_LINE(79, 25, "pay"),
+            "pay needs a console window of at least 80 x 25; this one is 79 x 25.");
   EXPECT_EQ(windows_cells::TOO_SMALL_LINE(60, 25, "pay"), "pay needs at least 80 x 25; this one is 60 x 25.");
   EXPECT_EQ(windows_cells::TOO_SMALL_LINE(40, 10, "pay"), "At least 80 x 25 needed, not 40 x 10.");
   for (int W = 1; W < 80; ++W) {
@@ -161,4 +162,4 @@ TEST(WindowsCells, TooSmallNoticeFitsTheWindow) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -33,15 +33,18 @@ void PAINT() {
     }
 }
 
-bool INSIDE(int COL, int ROW, int L, int T, int R, int B) { return COL >= L && COL <= R && ROW >= T && ROW <= B; }
+bool INSIDE(int COL, int ROW, int L, int T, int R, int B) {
+  return COL >= L && COL <= R && ROW >= T && ROW <= B;
+}
 
 // Every cell outside the rectangle (L, T)-(R, B) is as it was.
-::testing::AssertionResult SAME_OUTSIDE(const script::SCREEN& BEFORE, const script::SCREEN& AFTER, int L, int T,
-                                        int R, int B) {
+::testing::AssertionResult SAME_OUTSIDE(const script::SCREEN& BEFORE, const script::SCREEN& AFTER, int L,
+                                        int T, int R, int B) {
   for (int ROW = 1; ROW <= 25; ++ROW)
     for (int COL = 1; COL <= 80; ++COL) {
       if (INSIDE(COL, ROW, L, T, R, B)) continue;
-      if (BEFORE.CODE(COL, ROW) != AFTER.CODE(COL, ROW) || BEFORE.ATTRIBUTE(COL, ROW) != AFTER.ATTRIBUTE(COL, ROW))
+      if (BEFORE.CODE(COL, ROW) != AFTER.CODE(COL, ROW) ||
+          BEFORE.ATTRIBUTE(COL, ROW) != AFTER.ATTRIBUTE(COL, ROW))
         return ::testing::AssertionFailure() << "cell (" << COL << ", " << ROW << ") changed";
     }
   return ::testing::AssertionSuccess();
@@ -53,7 +56,8 @@ bool INSIDE(int COL, int ROW, int L, int T, int R, int B) { return COL >= L && C
 
 // The saved block holds the cells of (L, T)-(R, B) of the screen as it was,
 // row after row, character byte then attribute byte.
-::testing::AssertionResult BLOCK_HOLDS(const void* BLOCK, const script::SCREEN& S, int L, int T, int R, int B) {
+::testing::AssertionResult BLOCK_HOLDS(const void* BLOCK, const script::SCREEN& S, int L, int T, int R,
+                                       int B) {
   const uint8_t* P = static_cast<const uint8_t*>(BLOCK);
   for (int ROW = T; ROW <= B; ++ROW)
     for (int COL = L; COL <= R; ++COL, P += 2)
@@ -62,7 +66,9 @@ bool INSIDE(int COL, int ROW, int L, int T, int R, int B) { return COL >= L && C
   return ::testing::AssertionSuccess();
 }
 
-std::string NAME(pc::ADAPTER A) { return A == pc::ADAPTER::VGA ? "VGA" : A == pc::ADAPTER::CGA ? "CGA" : "MONO"; }
+std::string NAME(pc::ADAPTER A) {
+  return A == pc::ADAPTER::VGA ? "VGA" : A == pc::ADAPTER::CGA ? "CGA" : "MONO";
+}
 
 class Adapters : public ::testing::TestWithParam<pc::ADAPTER> {
  protected:
@@ -136,7 +142,8 @@ TEST_P(Adapters, ShadowedWindowLeavesFrameInsideAndShadow) {
   EXPECT_TRUE(SAME_OUTSIDE(BEFORE, S, 9, 8, 70, 19));
   for (const auto& P : {std::pair{9, 8}, std::pair{69, 19}, std::pair{70, 19}}) {
     EXPECT_EQ(S.CODE(P.first, P.second), BEFORE.CODE(P.first, P.second)) << P.first << "," << P.second;
-    EXPECT_EQ(S.ATTRIBUTE(P.first, P.second), BEFORE.ATTRIBUTE(P.first, P.second)) << P.first << "," << P.second;
+    EXPECT_EQ(S.ATTRIBUTE(P.first, P.second), BEFORE.ATTRIBUTE(P.first, P.second))
+        << P.first << "," << P.second;
   }
 
   // The save: columns 9-70 of rows 8-19, with the cursor of the moment.
@@ -170,7 +177,8 @@ TEST(WinAdapters, EveryAdapterShowsTheSameCells) {
     SHOWN.push_back(harness::NOW());
   }
   for (size_t I = 1; I < SHOWN.size(); ++I)
-    EXPECT_EQ(std::memcmp(SHOWN[0].CELLS, SHOWN[I].CELLS, sizeof SHOWN[0].CELLS), 0) << NAME(harness::ALL_ADAPTERS[I]);
+    EXPECT_EQ(std::memcmp(SHOWN[0].CELLS, SHOWN[I].CELLS, sizeof SHOWN[0].CELLS), 0)
+        << NAME(harness::ALL_ADAPTERS[I]);
 }
 
 TEST_F(Win, FrameStyleWithoutShadowSavesJustTheWindow) {
@@ -444,7 +452,8 @@ TEST(WinOffPage, RestoreFarBelowThePageWritesNothing) {
   for (int I = 0; I < 4000; ++I) COLOUR_BEFORE[size_t(I)] = pc::PEEK(pc::COLOUR_SEGMENT, uint16_t(I));
   std::vector<uint8_t> BLOCK(80 * 2 * 60, 'X');
   PARTRESTORE(1, 200, 80, 255, BLOCK.data());
-  for (int I = 0; I < 4000; ++I) ASSERT_EQ(pc::PEEK(pc::COLOUR_SEGMENT, uint16_t(I)), COLOUR_BEFORE[size_t(I)]) << I;
+  for (int I = 0; I < 4000; ++I)
+    ASSERT_EQ(pc::PEEK(pc::COLOUR_SEGMENT, uint16_t(I)), COLOUR_BEFORE[size_t(I)]) << I;
 }
 
 // ---- The cursor -----------------------------------------------------------------
@@ -609,4 +618,4 @@ TEST_F(Win, NoMessageWhileAVirtualScreenIsActive) {
   EXPECT_TRUE(SAME_SCREEN(BEFORE, harness::NOW()));
 }
 
-}  // namespace
+}   // namespace

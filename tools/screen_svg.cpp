@@ -20,27 +20,25 @@ constexpr int ROWS = 25;
 // that a line one pixel wide sits exactly in the middle of a cell.
 constexpr int CW = 18;
 constexpr int CH = 32;
-constexpr int T = 2;        // a box line's thickness
-constexpr int LX = 8;       // where a single vertical line starts in its cell
-constexpr int LY = 15;      // where a single horizontal line starts
-constexpr int DD = 4;       // a double line's two strokes lie this far either side
+constexpr int T = 2;     // a box line's thickness
+constexpr int LX = 8;    // where a single vertical line starts in its cell
+constexpr int LY = 15;   // where a single horizontal line starts
+constexpr int DD = 4;    // a double line's two strokes lie this far either side
 constexpr int SCAN_LINE = CH / 16;
-constexpr int BASELINE = 24;    // the glyphs' baseline, from the top of the cell
+constexpr int BASELINE = 24;   // the glyphs' baseline, from the top of the cell
 // DejaVu Sans Mono and its kin are 0.602 em wide: at this size a glyph is
 // as wide as its cell, also where a viewer does not stretch the runs.
 const char FONT_SIZE[] = "29.9";
 
 using RGB = uint32_t;
 
-const RGB PALETTE[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+const RGB PALETTE[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                         0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 std::string COLOUR(RGB C) {
   static const char HEX[] = "0123456789abcdef";
   const int R = int(C >> 16), G = int(C >> 8 & 0xFF), B = int(C & 0xFF);
-  if (R % 17 == 0 && G % 17 == 0 && B % 17 == 0)
-    return {'#', HEX[R / 17], HEX[G / 17], HEX[B / 17]};
+  if (R % 17 == 0 && G % 17 == 0 && B % 17 == 0) return {'#', HEX[R / 17], HEX[G / 17], HEX[B / 17]};
   return {'#', HEX[R >> 4], HEX[R & 15], HEX[G >> 4], HEX[G & 15], HEX[B >> 4], HEX[B & 15]};
 }
 
@@ -64,8 +62,8 @@ struct RECT {
 constexpr int UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8;
 
 struct BOX_GLYPH {
-  int ARMS;     // UP | DOWN | LEFT | RIGHT
-  int V, H;     // the style of the vertical and of the horizontal arms: 1 single, 2 double
+  int ARMS;   // UP | DOWN | LEFT | RIGHT
+  int V, H;   // the style of the vertical and of the horizontal arms: 1 single, 2 double
 };
 
 // The box-drawing glyphs of code page 437, from the layout of the Unicode
@@ -90,9 +88,9 @@ bool BOX_OF(uint32_t U, BOX_GLYPH& G) {
     default: break;
   }
   if (U < 0x2552 || U > 0x256C) return false;
-  static const int SHAPES[9] = {DOWN | RIGHT, DOWN | LEFT, UP | RIGHT, UP | LEFT, UP | DOWN | RIGHT,
-                                UP | DOWN | LEFT, DOWN | LEFT | RIGHT, UP | LEFT | RIGHT,
-                                UP | DOWN | LEFT | RIGHT};
+  static const int SHAPES[9] = {DOWN | RIGHT,        DOWN | LEFT,       UP | RIGHT,
+                                UP | LEFT,           UP | DOWN | RIGHT, UP | DOWN | LEFT,
+                                DOWN | LEFT | RIGHT, UP | LEFT | RIGHT, UP | DOWN | LEFT | RIGHT};
   static const int STYLES[3][2] = {{1, 2}, {2, 1}, {2, 2}};
   const int I = int(U - 0x2552);
   G = {SHAPES[I / 3], STYLES[I % 3][0], STYLES[I % 3][1]};
@@ -154,9 +152,9 @@ void DRAW_BOX(const BOX_GLYPH& G, int X, int Y, RGB FG, std::vector<RECT>& OUT) 
 // ---- Cells ---------------------------------------------------------------------
 
 struct LOOK {
-  RGB BACK;              // what fills the cell
+  RGB BACK;   // what fills the cell
   RGB FG;
-  bool TEXT;             // a glyph drawn from the font
+  bool TEXT;   // a glyph drawn from the font
   uint32_t GLYPH;
 };
 
@@ -229,11 +227,16 @@ std::vector<RECT> MERGED(std::vector<RECT> RS) {
 std::string ESCAPED(const std::string& S) {
   std::string OUT;
   for (char C : S) {
-    if (C == '&') OUT += "&amp;";
-    else if (C == '<') OUT += "&lt;";
-    else if (C == '>') OUT += "&gt;";
-    else if (C == '"') OUT += "&quot;";
-    else OUT += C;
+    if (C == '&')
+      OUT += "&amp;";
+    else if (C == '<')
+      OUT += "&lt;";
+    else if (C == '>')
+      OUT += "&gt;";
+    else if (C == '"')
+      OUT += "&quot;";
+    else
+      OUT += C;
   }
   return OUT;
 }
@@ -245,7 +248,7 @@ std::string RECT_TAG(const RECT& R, bool WITH_FILL) {
   return OUT + "/>\n";
 }
 
-}  // namespace
+}   // namespace
 
 std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
   const int CUR_COL = S.CURSOR_COL - 1, CUR_ROW = S.CURSOR_ROW - 1;
@@ -291,9 +294,9 @@ std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
   }
 
   std::string OUT;
-  OUT += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(COLS * CW / 2) + "\" height=\"" +
-         std::to_string(ROWS * CH / 2) + "\" viewBox=\"0 0 " + std::to_string(COLS * CW) + " " +
-         std::to_string(ROWS * CH) + "\">\n";
+  OUT += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(COLS * CW / 2) +
+         "\" height=\"" + std::to_string(ROWS * CH / 2) + "\" viewBox=\"0 0 " + std::to_string(COLS * CW) +
+         " " + std::to_string(ROWS * CH) + "\">\n";
   OUT += "<title>" + ESCAPED(TITLE) + "</title>\n";
   OUT += "<g shape-rendering=\"crispEdges\">\n";
   OUT += RECT_TAG({0, 0, COLS * CW, ROWS * CH, BASE}, true);
@@ -337,4 +340,4 @@ std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
   return OUT + "</svg>\n";
 }
 
-}  // namespace screen_svg
+}   // namespace screen_svg

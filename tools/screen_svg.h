@@ -26,4 +26,4 @@ namespace screen_svg {
 // The picture of S, with TITLE as its title (for screen readers and tooltips).
 std::string SVG(const script::SCREEN& S, const std::string& TITLE);
 
-}  // namespace screen_svg
+}   // namespace screen_svg

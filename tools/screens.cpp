@@ -32,8 +32,8 @@ const char END_MARK[] = "<!-- end of screens -->";
 const char PICTURES[] = "docs/screens";
 
 struct SHOT_NOTE {
-  const char* LABEL;  // the screen's name in session::EVERY_SCREEN
-  const char* FILE;   // the picture's name in PICTURES, without ".svg"
+  const char* LABEL;   // the screen's name in session::EVERY_SCREEN
+  const char* FILE;    // the picture's name in PICTURES, without ".svg"
   const char* TITLE;
   const char* KEYS;
 };
@@ -50,10 +50,13 @@ const SHOT_NOTE NOTES[] = {
      "A number outside the field's range, or text that is no number, beeps and shows a message on the row "
      "below the field until a key is pressed; then the field is edited again (Esc puts the field's value "
      "back)."},
-    {"rate", "hourly-rate", "Hourly rate", "Type the rate (up to 99999999, with a decimal point if you like) and press Enter."},
-    {"hours", "hours-worked", "Hours worked", "Type the hours of the whole period; more than 0 and less than 336 are taken."},
+    {"rate", "hourly-rate", "Hourly rate",
+     "Type the rate (up to 99999999, with a decimal point if you like) and press Enter."},
+    {"hours", "hours-worked", "Hours worked",
+     "Type the hours of the whole period; more than 0 and less than 336 are taken."},
     {"pause", "space-bar-pause", "Space-bar pause", "Only the space bar (or Alt-D) goes on."},
-    {"report", "report", "Report", "One week, 10.00 an hour, 45 hours. Only the space bar (or Alt-D) goes on."},
+    {"report", "report", "Report",
+     "One week, 10.00 an hour, 45 hours. Only the space bar (or Alt-D) goes on."},
     {"continue", "continue", "Continue?", "Y or Enter goes again, N stops; Esc keeps the Y shown."},
     {"farewell", "closing", "Closing", "Shown for five seconds; keys do not shorten it."},
     {"prosper", "closing-last", "The last five seconds", "Then the screen is cleared and the program ends."},
@@ -87,10 +90,11 @@ std::string SECTION(std::vector<PICTURE_FILE>& FILES) {
     std::fprintf(stderr, "pay_screens: the program ended with exit code %d\n", R.EXIT_CODE);
     std::exit(2);
   }
-  std::string OUT = std::string(BEGIN_MARK) + "\n\n" +
-                    "Each picture is drawn from the program's own display, in the sixteen PC colours and with the "
-                    "cursor where it shows (a blinking cell would be drawn steady); under it, \"As text\" holds "
-                    "the same screen in characters.\n";
+  std::string OUT =
+      std::string(BEGIN_MARK) + "\n\n" +
+      "Each picture is drawn from the program's own display, in the sixteen PC colours and with the "
+      "cursor where it shows (a blinking cell would be drawn steady); under it, \"As text\" holds "
+      "the same screen in characters.\n";
   for (const SHOT_NOTE& N : NOTES) {
     const script::SCREEN* S = R.SHOT(N.LABEL);
     if (!S) {
@@ -99,8 +103,8 @@ std::string SECTION(std::vector<PICTURE_FILE>& FILES) {
     }
     const std::string NAME = std::string(N.FILE) + ".svg";
     FILES.push_back({NAME, screen_svg::SVG(*S, N.TITLE)});
-    OUT += std::string("\n#### ") + N.TITLE + "\n\n" + N.KEYS + "\n\n![" + N.TITLE + "](" + PICTURES + "/" + NAME +
-           ")\n\n<details><summary>As text</summary>\n\n" + PICTURE(*S) + "\n</details>\n";
+    OUT += std::string("\n#### ") + N.TITLE + "\n\n" + N.KEYS + "\n\n![" + N.TITLE + "](" + PICTURES + "/" +
+           NAME + ")\n\n<details><summary>As text</summary>\n\n" + PICTURE(*S) + "\n</details>\n";
   }
   return OUT + "\n" + END_MARK;
 }
@@ -121,7 +125,8 @@ bool WRITE_FILE(const std::filesystem::path& PATH, const std::string& TEXT) {
 }
 
 // The SVG files in DIR that are none of FILES.
-std::vector<std::filesystem::path> STRAYS(const std::filesystem::path& DIR, const std::vector<PICTURE_FILE>& FILES) {
+std::vector<std::filesystem::path> STRAYS(const std::filesystem::path& DIR,
+                                          const std::vector<PICTURE_FILE>& FILES) {
   std::set<std::string> OURS;
   for (const PICTURE_FILE& F : FILES) OURS.insert(F.NAME);
   std::vector<std::filesystem::path> OUT;
@@ -134,7 +139,7 @@ std::vector<std::filesystem::path> STRAYS(const std::filesystem::path& DIR, cons
   return OUT;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int ARGC, char** ARGV) {
   std::vector<PICTURE_FILE> FILES;
@@ -171,10 +176,13 @@ int main(int ARGC, char** ARGV) {
     if (OLD != NEW) COMPLAIN("the screens in " + README.string() + " are out of date");
     for (const PICTURE_FILE& F : FILES) {
       std::string SVG;
-      if (!READ_FILE(DIR / F.NAME, SVG)) COMPLAIN((DIR / F.NAME).string() + " is missing");
-      else if (SVG != F.SVG) COMPLAIN((DIR / F.NAME).string() + " is out of date");
+      if (!READ_FILE(DIR / F.NAME, SVG))
+        COMPLAIN((DIR / F.NAME).string() + " is missing");
+      else if (SVG != F.SVG)
+        COMPLAIN((DIR / F.NAME).string() + " is out of date");
     }
-    for (const std::filesystem::path& P : STRAYS(DIR, FILES)) COMPLAIN(P.string() + " is no screen's picture");
+    for (const std::filesystem::path& P : STRAYS(DIR, FILES))
+      COMPLAIN(P.string() + " is no screen's picture");
     return STALE ? 1 : 0;
   }
   std::error_code EC;

@@ -34,7 +34,8 @@ STEPS CLOSING() { return {{"n", "farewell", 1000}, {"", "prosper", 5000}}; }
 
 STEPS EVERY_SCREEN() {
   STEPS OUT = OPENING();
-  for (const STEPS& PART : {FIELD_ERROR(), PASSES(1), CLOSING()}) OUT.insert(OUT.end(), PART.begin(), PART.end());
+  for (const STEPS& PART : {FIELD_ERROR(), PASSES(1), CLOSING()})
+    OUT.insert(OUT.end(), PART.begin(), PART.end());
   return OUT;
 }
 
@@ -55,4 +56,4 @@ void QUEUE(const STEPS& S) {
 
 void PROGRAM() { PAY::MAIN(); }
 
-}  // namespace session
+}   // namespace session

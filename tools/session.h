@@ -48,4 +48,4 @@ void QUEUE(const STEPS& S);
 // The program, for script::RUN.
 void PROGRAM();
 
-}  // namespace session
+}   // namespace session

@@ -23,8 +23,7 @@ void WAIT_FOR_RETRACE() {
     if (STATUS & 0x08) return;
     if (!(STATUS & 0x01)) break;
   }
-  while (!(pc::PORT_IN(0x3DA) & 0x01)) {
-  }
+  while (!(pc::PORT_IN(0x3DA) & 0x01)) {}
 }
 
 // Cell index on the page of cell (COL, ROW) plus I, counted in reading order.
@@ -73,7 +72,7 @@ FRAME FRAME_OF(int16_t STYLE) {
 
 std::string SCREEN_COPY(const std::string& TEXT) { return TEXT.substr(0, MAXSCREENSTR); }
 
-}  // namespace
+}   // namespace
 
 uint16_t CELL_OFFSET(int COL, int ROW) { return OFFSET_OF(CELL_INDEX(COL, ROW, 0)); }
 
@@ -198,4 +197,4 @@ void INITFASTTTT() {
 
 void START_UP() { INITFASTTTT(); }
 
-}  // namespace FASTTTT5
+}   // namespace FASTTTT5

@@ -56,4 +56,4 @@ void STORE_CELL(uint16_t OFS, uint16_t CELL);
 // Byte offset of cell (COL, ROW) in the write target.
 uint16_t CELL_OFFSET(int COL, int ROW);
 
-}  // namespace FASTTTT5
+}   // namespace FASTTTT5

@@ -29,16 +29,16 @@ constexpr int32_t BUTTON_PAUSE_MS = 200;
 // onto 134-146; the last four of them share their codes with Shift-Tab and
 // Alt-Q, Alt-W, Alt-E.
 uint8_t EXTENDED_CODE(uint8_t S) {
-  if (S == 15) return 143;                                   // Shift-Tab
-  if ((S >= 16 && S <= 25) ||                                // Alt-Q .. Alt-P
-      (S >= 30 && S <= 38) ||                                // Alt-A .. Alt-L
-      (S >= 44 && S <= 50) ||                                // Alt-Z .. Alt-M
-      (S >= 59 && S <= 68) ||                                // F1 .. F10
-      (S >= 71 && S <= 73) ||                                // Home, Up, PgUp
-      S == 75 || S == 77 ||                                  // Left, Right
-      (S >= 79 && S <= 127))                                 // End .. Alt-8
+  if (S == 15) return 143;      // Shift-Tab
+  if ((S >= 16 && S <= 25) ||   // Alt-Q .. Alt-P
+      (S >= 30 && S <= 38) ||   // Alt-A .. Alt-L
+      (S >= 44 && S <= 50) ||   // Alt-Z .. Alt-M
+      (S >= 59 && S <= 68) ||   // F1 .. F10
+      (S >= 71 && S <= 73) ||   // Home, Up, PgUp
+      S == 75 || S == 77 ||     // Left, Right
+      (S >= 79 && S <= 127))    // End .. Alt-8
     return uint8_t(S + 128);
-  if (S >= 128 && S <= 140) return uint8_t(S + 6);           // Alt-9 .. Alt-F12
+  if (S >= 128 && S <= 140) return uint8_t(S + 6);   // Alt-9 .. Alt-F12
   return 0;
 }
 
@@ -95,7 +95,7 @@ uint8_t READ_CLICKED() {
   return C;
 }
 
-}  // namespace
+}   // namespace
 
 void NO_IDLE_HOOK() {}
 
@@ -188,4 +188,4 @@ void START_UP() {
   DEFAULT_SETTINGS();
 }
 
-}  // namespace KEYTTT5
+}   // namespace KEYTTT5

@@ -48,4 +48,4 @@ void NO_IDLE_HOOK();
 void NO_PRESSED_HOOK(uint8_t& CH);
 void START_UP();   // module start-up: mouse detection, then DEFAULT_SETTINGS
 
-}  // namespace KEYTTT5
+}   // namespace KEYTTT5

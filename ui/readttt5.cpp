@@ -163,9 +163,7 @@ bool ACT(EDITOR& E, uint8_t CODE) {
         ERROR_BEEP();
       return false;
     case KEY_ENTER:
-    case KEYTTT5::MOUSE_LEFT_BUTTON:
-      E.DONE = true;
-      return true;
+    case KEYTTT5::MOUSE_LEFT_BUTTON: E.DONE = true; return true;
     case '+':
     case '-':
       if (NUMERIC && E.POS == 1)
@@ -189,8 +187,7 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       ERROR_BEEP();
       return false;
     case KEYTTT5::MOUSE_UP:
-    case KEYTTT5::MOUSE_DOWN:
-      return false;
+    case KEYTTT5::MOUSE_DOWN: return false;
     default:
       if (CODE >= '0' && CODE <= '9' && NUMERIC)
         PUT(E, char(CODE), true);
@@ -241,13 +238,14 @@ bool READ_DECIMAL(const std::string& T, double& VALUE) {
   if (WHOLE.empty() && !POINT) return false;   // empty, or a sign alone
   const std::string PLAIN = (WHOLE.empty() ? "0" : WHOLE) + "." + (FRACTION.empty() ? "0" : FRACTION);
   double MAGNITUDE = 0;
-  const auto R = std::from_chars(PLAIN.data(), PLAIN.data() + PLAIN.size(), MAGNITUDE, std::chars_format::fixed);
+  const auto R =
+      std::from_chars(PLAIN.data(), PLAIN.data() + PLAIN.size(), MAGNITUDE, std::chars_format::fixed);
   if (R.ec != std::errc() || R.ptr != PLAIN.data() + PLAIN.size()) return false;
   VALUE = NEGATIVE ? -MAGNITUDE : MAGNITUDE;
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- Settings ------------------------------------------------------------------
 
@@ -323,15 +321,9 @@ void LAYOUT_FIELD(uint8_t& X, uint8_t& Y, uint8_t BOXTYPE, const std::string& PR
   if (P > 0) {
     const uint8_t A = FASTTTT5::ATTR(RTTT.PFCOL, RTTT.PBCOL);
     switch (PLACE) {
-      case LEFT:
-        FASTTTT5::FASTWRITE(uint8_t(BOXED ? X + 1 : X), Y, A, P_TEXT);
-        break;
-      case TOP:
-        FASTTTT5::FASTWRITE(uint8_t(X + 1), uint8_t(Y - 1), A, P_TEXT);
-        break;
-      case BOTTOM:
-        FASTTTT5::FASTWRITE(uint8_t(X + W - P), uint8_t(Y + 1), A, P_TEXT);
-        break;
+      case LEFT: FASTTTT5::FASTWRITE(uint8_t(BOXED ? X + 1 : X), Y, A, P_TEXT); break;
+      case TOP: FASTTTT5::FASTWRITE(uint8_t(X + 1), uint8_t(Y - 1), A, P_TEXT); break;
+      case BOTTOM: FASTTTT5::FASTWRITE(uint8_t(X + W - P), uint8_t(Y + 1), A, P_TEXT); break;
     }
   }
 
@@ -459,7 +451,8 @@ void NUMBER_PROMPT(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, u
   if (!(VALUE_OF(N) >= MIN && VALUE_OF(N) <= MAX)) STORE(N, MIN);
   // Room for a minus sign; an integer field is not lengthened.
   if (REAL && MIN < 0 && L < 255) ++L;
-  std::string TEXT = (VALUE_OF(N) == 0 && RTTT.SUPPRESSZERO) ? std::string() : NUMBER_TEXT(N.KIND, VALUE_OF(N));
+  std::string TEXT =
+      (VALUE_OF(N) == 0 && RTTT.SUPPRESSZERO) ? std::string() : NUMBER_TEXT(N.KIND, VALUE_OF(N));
   LAYOUT_FIELD(X, Y, BOXTYPE, P_TEXT, L);
   const uint8_t ROW = MESSAGE_ROW(Y);
   for (;;) {
@@ -482,7 +475,7 @@ void NUMBER_PROMPT(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, u
   }
 }
 
-}  // namespace
+}   // namespace
 
 // ---- Typed prompts -------------------------------------------------------------
 
@@ -509,4 +502,4 @@ void READ_REAL(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8
 
 void START_UP() { DEFAULT_SETTINGS(); }
 
-}  // namespace READTTT5
+}   // namespace READTTT5

@@ -66,4 +66,4 @@ void RANGE_ERROR_MSG(uint8_t ROW, const std::string& MIN_TEXT, const std::string
 
 void START_UP();   // module start-up: DEFAULT_SETTINGS
 
-}  // namespace READTTT5
+}   // namespace READTTT5

@@ -49,4 +49,4 @@ std::string FIXED_TEXT(double X, int D, int W = 0);
 
 void START_UP();   // module start-up: nothing to set
 
-}  // namespace STRNTTT5
+}   // namespace STRNTTT5

@@ -18,4 +18,4 @@ void START_UP() {
   READTTT5::START_UP();
 }
 
-}  // namespace TTT5
+}   // namespace TTT5

@@ -15,4 +15,4 @@ namespace TTT5 {
 // Runs once, before anything else of the library is used.
 void START_UP();
 
-}  // namespace TTT5
+}   // namespace TTT5

@@ -97,7 +97,7 @@ void SAVE_WINDOW(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, int16
   FINDCURSOR(W->CURSORX, W->CURSORY, W->SCANTOP, W->SCANBOT);
 }
 
-}  // namespace
+}   // namespace
 
 std::string FATAL_LINE(uint8_t CODE) {
   const char* TEXT;
@@ -211,7 +211,7 @@ void SIZECURSOR(uint8_t TOP, uint8_t BOT) {
 
 namespace {
 bool MONOCHROME() { return FASTTTT5::BASEOFSCREEN == pc::MONO_SEGMENT; }
-}  // namespace
+}   // namespace
 
 void HALFCURSOR() {
   if (MONOCHROME())
@@ -259,4 +259,4 @@ void START_UP() {
   SHADCOLOR = 0;
 }
 
-}  // namespace WINTTT5
+}   // namespace WINTTT5

@@ -19,8 +19,8 @@ constexpr int MAX_SCREENS = 10;
 constexpr int SHADOW = 5;   // styles 5-9: frame styles 0-4 with a shadow
 
 struct WINDOWIMAGE {
-  void* SCREENPTR;      // the saved cells
-  uint8_t COORD[4];     // left, top, right, bottom of the saved rectangle
+  void* SCREENPTR;    // the saved cells
+  uint8_t COORD[4];   // left, top, right, bottom of the saved rectangle
   uint8_t CURSORX;
   uint8_t CURSORY;
   uint8_t SCANTOP;
@@ -34,11 +34,11 @@ struct SCREENIMAGE {
 };
 using SCREENPTR = SCREENIMAGE*;
 
-extern WINDOWPTR WIN[MAX_WINDOWS + 1];     // WIN[1..MAX_WINDOWS]; WIN[WINDOWCOUNTER] is the newest
+extern WINDOWPTR WIN[MAX_WINDOWS + 1];   // WIN[1..MAX_WINDOWS]; WIN[WINDOWCOUNTER] is the newest
 extern uint8_t WINDOWCOUNTER;
-extern SCREENPTR SCREEN[MAX_SCREENS + 1];  // SCREEN[1..MAX_SCREENS]
+extern SCREENPTR SCREEN[MAX_SCREENS + 1];   // SCREEN[1..MAX_SCREENS]
 extern uint8_t SCREENCOUNTER;
-extern uint8_t ACTIVEVSCREEN;              // 0: the visible display is active
+extern uint8_t ACTIVEVSCREEN;   // 0: the visible display is active
 extern uint8_t SHADCOLOR;
 extern int16_t W_ERROR;
 extern bool W_FATAL;
@@ -65,4 +65,4 @@ void TEMPMESSAGECH(int16_t COL, int16_t ROW, uint8_t F, uint8_t B, const std::st
 
 void START_UP();   // module start-up: empty screen table, display rows, error settings
 
-}  // namespace WINTTT5
+}   // namespace WINTTT5

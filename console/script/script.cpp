@@ -82,22 +82,12 @@ void TAKE_SHOT(const std::string& LABEL, uint64_t TIME_MS) {
 
 void DELIVER(const EVENT& E) {
   switch (E.WHAT) {
-    case KIND::KEY:
-      pc::KEY_ARRIVED(E.CH, E.SCAN);
-      break;
-    case KIND::MOUSE_MOVE:
-      pc::MOUSE_MOVED(E.DCOL * 8, E.DROW * 8);
-      break;
-    case KIND::MOUSE_BUTTONS:
-      pc::MOUSE_SET_BUTTONS(E.BITS);
-      break;
-    case KIND::BREAK:
-      pc::BREAK_ARRIVED();
-      break;
+    case KIND::KEY: pc::KEY_ARRIVED(E.CH, E.SCAN); break;
+    case KIND::MOUSE_MOVE: pc::MOUSE_MOVED(E.DCOL * 8, E.DROW * 8); break;
+    case KIND::MOUSE_BUTTONS: pc::MOUSE_SET_BUTTONS(E.BITS); break;
+    case KIND::BREAK: pc::BREAK_ARRIVED(); break;
     case KIND::SNAPSHOT:
-    case KIND::TIMED_SNAPSHOT:
-      TAKE_SHOT(E.LABEL, CLOCK_MS);
-      break;
+    case KIND::TIMED_SNAPSHOT: TAKE_SHOT(E.LABEL, CLOCK_MS); break;
   }
   if (!E.TOGETHER) LAST_DELIVERY_MS = CLOCK_MS;
 }
@@ -120,7 +110,7 @@ void TONE_CHANGED(uint32_t HZ);
 void CONSOLE_WROTE(const char* TEXT, size_t N);
 [[noreturn]] void FINISH(int CODE);
 
-}  // namespace
+}   // namespace
 
 std::string SCREEN::TEXT(int ROW) const { return TEXT(1, ROW, pc::COLUMNS); }
 
@@ -264,8 +254,7 @@ void POLL(bool MOUSE_QUERY, bool IDLE) {
       if (!IDLE) return;
       CLOCK_MS = LAST_DELIVERY_MS + E.DELAY_MS;   // the program idles until it is due
     }
-    if (IS_MOUSE(E) && !E.TOGETHER && !MOUSE_QUERY && KEYBOARD_POLLS_SINCE_MOUSE_QUERY < 2)
-      return;
+    if (IS_MOUSE(E) && !E.TOGETHER && !MOUSE_QUERY && KEYBOARD_POLLS_SINCE_MOUSE_QUERY < 2) return;
     ++NEXT;
     DELIVER(E);
     if (E.WHAT != KIND::SNAPSHOT && E.WHAT != KIND::TIMED_SNAPSHOT) DELIVERED_ONE = true;
@@ -291,8 +280,10 @@ void WAITED(uint32_t MS) {
 }
 
 void TONE_CHANGED(uint32_t HZ) {
-  if (!TONE_LIST.empty() && TONE_LIST.back().END_MS == 0) TONE_LIST.back().END_MS = std::max<uint64_t>(CLOCK_MS, 1);
-  if (HZ != 0 && !(IN_CHILD && TONE_LIST.size() >= size_t(MAX_TONES))) TONE_LIST.push_back(TONE{HZ, CLOCK_MS, 0});
+  if (!TONE_LIST.empty() && TONE_LIST.back().END_MS == 0)
+    TONE_LIST.back().END_MS = std::max<uint64_t>(CLOCK_MS, 1);
+  if (HZ != 0 && !(IN_CHILD && TONE_LIST.size() >= size_t(MAX_TONES)))
+    TONE_LIST.push_back(TONE{HZ, CLOCK_MS, 0});
 }
 
 void CONSOLE_WROTE(const char* TEXT, size_t N) {
@@ -324,7 +315,7 @@ void FINISH(int CODE) {
   _exit(CODE);
 }
 
-}  // namespace
+}   // namespace
 
 RESULT RUN(void (*PROGRAM)(), int MAX_SHOTS) {
   const size_t SIZE = SHARED_SIZE(MAX_SHOTS);
@@ -363,4 +354,4 @@ RESULT RUN(void (*PROGRAM)(), int MAX_SHOTS) {
   return R;
 }
 
-}  // namespace script
+}   // namespace script

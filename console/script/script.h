@@ -59,7 +59,7 @@ int PENDING();   // events not yet delivered
 // What the display showed at a moment: plain data, so that a run's child
 // can hand it to the parent through shared memory as it is.
 struct DISPLAY {
-  uint8_t CELLS[pc::PAGE_BYTES];         // the visible page, (character, attribute) pairs
+  uint8_t CELLS[pc::PAGE_BYTES];    // the visible page, (character, attribute) pairs
   uint8_t CURSOR_COL, CURSOR_ROW;   // from 1
   uint8_t CURSOR_START, CURSOR_END;
   uint64_t TIME_MS;
@@ -71,7 +71,7 @@ struct SCREEN : DISPLAY {
   char CH(int COL, int ROW) const { return char(CELLS[((ROW - 1) * pc::COLUMNS + COL - 1) * 2]); }
   uint8_t CODE(int COL, int ROW) const { return CELLS[((ROW - 1) * pc::COLUMNS + COL - 1) * 2]; }
   uint8_t ATTRIBUTE(int COL, int ROW) const { return CELLS[((ROW - 1) * pc::COLUMNS + COL - 1) * 2 + 1]; }
-  std::string TEXT(int ROW) const;                   // the 80 characters of a row
+  std::string TEXT(int ROW) const;   // the 80 characters of a row
   std::string TEXT(int COL, int ROW, int LEN) const;
   bool CURSOR_HIDDEN() const { return CURSOR_START > CURSOR_END; }
 };
@@ -89,13 +89,13 @@ struct TONE {
 };
 
 struct RESULT {
-  int EXIT_CODE = -1;          // -1: the program did not end
-  int SIGNAL = 0;              // the signal that killed it, if any
-  uint64_t TIME_MS = 0;        // virtual clock at the end
+  int EXIT_CODE = -1;     // -1: the program did not end
+  int SIGNAL = 0;         // the signal that killed it, if any
+  uint64_t TIME_MS = 0;   // virtual clock at the end
   SCREEN FINAL{};
   std::vector<SCREEN> SHOTS;
   std::vector<TONE> TONES;
-  std::string CONSOLE_TEXT;    // everything written through the console's text output
+  std::string CONSOLE_TEXT;   // everything written through the console's text output
   const SCREEN* SHOT(const std::string& LABEL) const;   // first with that label, or null
 };
 
@@ -115,4 +115,4 @@ const std::string& CONSOLE_TEXT();
 // The virtual clock, in milliseconds since RESET.
 uint64_t NOW_MS();
 
-}  // namespace script
+}   // namespace script

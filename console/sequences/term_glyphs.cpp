@@ -5,6 +5,7 @@ namespace term_glyphs {
 namespace {
 
 // Codes 0-31 and 127-255; 32-126 are ASCII.
+// clang-format off
 const uint16_t LOW[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -28,21 +29,22 @@ const uint16_t HIGH[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,   // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020};
+// clang-format on
 
 // ASCII stand-ins for codes 0-31, then 127-255.
 const char ASCII_LOW[] = " oOvd*s.o0oMFdd*><|!PS_|^v><L-^v";
 const char ASCII_HIGH[] =
-    "^"                  // 7F house
-    "CueaaaaceeeiiiAA"   // 80
-    "EaAooouuyOUcLYPf"   // 90
-    "aiounNao?--22!<>"   // A0
-    "###|++++++|+++++"   // B0
-    "++++-+++++++++=+"   // C0
-    "+++++++++++#####"   // D0
-    "aBGpSsutFTOd8fen"   // E0
-    "=+><||/~o..vn2# ";  // F0
+    "^"                   // 7F house
+    "CueaaaaceeeiiiAA"    // 80
+    "EaAooouuyOUcLYPf"    // 90
+    "aiounNao?--22!<>"    // A0
+    "###|++++++|+++++"    // B0
+    "++++-+++++++++=+"    // C0
+    "+++++++++++#####"    // D0
+    "aBGpSsutFTOd8fen"    // E0
+    "=+><||/~o..vn2# ";   // F0
 
-}  // namespace
+}   // namespace
 
 uint32_t UNICODE_OF(uint8_t CH) {
   if (CH < 32) return LOW[CH];
@@ -53,20 +55,51 @@ uint32_t UNICODE_OF(uint8_t CH) {
 
 char ACS_OF(uint8_t CH) {
   switch (CH) {
-    case 179: case 186: return 'x';                       // vertical
-    case 196: case 205: return 'q';                       // horizontal
-    case 218: case 201: case 213: case 214: return 'l';   // top left
-    case 191: case 187: case 183: case 184: return 'k';   // top right
-    case 192: case 200: case 211: case 212: return 'm';   // bottom left
-    case 217: case 188: case 189: case 190: return 'j';   // bottom right
-    case 195: case 204: case 198: case 199: return 't';   // tee right
-    case 180: case 185: case 181: case 182: return 'u';   // tee left
-    case 194: case 203: case 209: case 210: return 'w';   // tee down
-    case 193: case 202: case 207: case 208: return 'v';   // tee up
-    case 197: case 206: case 215: case 216: return 'n';   // cross
+    case 179:
+    case 186: return 'x';   // vertical
+    case 196:
+    case 205: return 'q';   // horizontal
+    case 218:
+    case 201:
+    case 213:
+    case 214: return 'l';   // top left
+    case 191:
+    case 187:
+    case 183:
+    case 184: return 'k';   // top right
+    case 192:
+    case 200:
+    case 211:
+    case 212: return 'm';   // bottom left
+    case 217:
+    case 188:
+    case 189:
+    case 190: return 'j';   // bottom right
+    case 195:
+    case 204:
+    case 198:
+    case 199: return 't';   // tee right
+    case 180:
+    case 185:
+    case 181:
+    case 182: return 'u';   // tee left
+    case 194:
+    case 203:
+    case 209:
+    case 210: return 'w';   // tee down
+    case 193:
+    case 202:
+    case 207:
+    case 208: return 'v';   // tee up
+    case 197:
+    case 206:
+    case 215:
+    case 216: return 'n';   // cross
     case 176: return 'h';
-    case 177: case 178: return 'a';
-    case 219: case 254: return '0';
+    case 177:
+    case 178: return 'a';
+    case 219:
+    case 254: return '0';
     case 4: return '`';
     case 248: return 'f';
     case 241: return 'g';
@@ -74,7 +107,9 @@ char ACS_OF(uint8_t CH) {
     case 243: return 'y';
     case 227: return '{';
     case 156: return '}';
-    case 7: case 249: case 250: return '~';
+    case 7:
+    case 249:
+    case 250: return '~';
     default: return 0;
   }
 }
@@ -119,4 +154,4 @@ int UTF8(uint32_t U, char* OUT) {
   return 4;
 }
 
-}  // namespace term_glyphs
+}   // namespace term_glyphs

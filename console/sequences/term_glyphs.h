@@ -25,4 +25,4 @@ int CP437_OF(uint32_t U);
 // U as UTF-8 into OUT (at least 4 bytes); returns the byte count.
 int UTF8(uint32_t U, char* OUT);
 
-}  // namespace term_glyphs
+}   // namespace term_glyphs

@@ -16,6 +16,7 @@ enum class STEP : uint8_t { MORE, DONE };
 
 // Keys that come as escape sequences, each with its BIOS scan codes alone,
 // with Shift, with Ctrl and with Alt.
+// clang-format off
 enum NAMED : uint8_t {
   UP, DOWN, RIGHT, LEFT, HOME, END, PGUP, PGDN, INS, DEL, CENTRE,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NAMED_COUNT
@@ -28,6 +29,7 @@ const uint8_t SCANS[NAMED_COUNT][4] = {
     {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},    {62, 87, 97, 107},
     {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111},
     {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140}};
+// clang-format on
 
 // The xterm modifier parameter (1 + shift 1, alt 2, ctrl 4, meta 8) as the
 // column of SCANS: Alt before Ctrl before Shift, as the BIOS ranks them.
@@ -57,9 +59,10 @@ void PUSH_NAMED(std::vector<EVENT>& OUT, NAMED K, int COLUMN) {
 // A plain byte below 128 as the PC key that types it.
 void PLAIN(std::vector<EVENT>& OUT, uint8_t B) {
   switch (B) {
-    case 0: PUSH_KEY(OUT, 0, 3); return;         // Ctrl-2 / Ctrl-space
+    case 0: PUSH_KEY(OUT, 0, 3); return;   // Ctrl-2 / Ctrl-space
     case 3: PUSH_BREAK(OUT); return;
-    case 8: case 127: PUSH_KEY(OUT, 8, 14); return;
+    case 8:
+    case 127: PUSH_KEY(OUT, 8, 14); return;
     case 28: PUSH_KEY(OUT, 28, 43); return;
     case 29: PUSH_KEY(OUT, 29, 27); return;
     case 30: PUSH_KEY(OUT, 30, 7); return;
@@ -97,6 +100,7 @@ struct KEYPAD_KEY {
 
 constexpr uint8_t KEYPAD_ENTER_SCAN = 0xE0;   // Enter and / of the keypad
 
+// clang-format off
 const KEYPAD_KEY KEYPAD_KEYS[] = {
     {'*', 0x37, -1, 0x96, 0x37},   {'+', 0x4E, -1, 0x90, 0x4E},    {',', 0x33, -1, 0, 0},
     {'-', 0x4A, -1, 0x8E, 0x4A},   {'.', 0x53, DEL, 0, 0},         {'/', KEYPAD_ENTER_SCAN, -1, 0x95, 0xA4},
@@ -104,6 +108,7 @@ const KEYPAD_KEY KEYPAD_KEYS[] = {
     {'3', 0x51, PGDN, 0, 0},       {'4', 0x4B, LEFT, 0, 0},        {'5', 0x4C, CENTRE, 0, 0},
     {'6', 0x4D, RIGHT, 0, 0},      {'7', 0x47, HOME, 0, 0},        {'8', 0x48, UP, 0, 0},
     {'9', 0x49, PGUP, 0, 0},       {'\r', KEYPAD_ENTER_SCAN, -1, 0, 0xA6}, {'=', 0x0D, -1, 0, 0}};
+// clang-format on
 constexpr int KEYPAD_ENTER = 16, KEYPAD_EQUALS = 17;
 
 // The keypad key K with the modifier column COLUMN (that of SCANS);
@@ -154,18 +159,26 @@ void KITTY_KEYPAD(std::vector<EVENT>& OUT, int CODE, int COLUMN) {
 void CTRL_CHARACTER(std::vector<EVENT>& OUT, uint8_t C) {
   if (C >= 'A' && C <= 'Z') C = uint8_t(C - 'A' + 'a');
   if (C >= 'a' && C <= 'z') {
-    if (C == 'c') PUSH_BREAK(OUT);
-    else PUSH_KEY(OUT, uint8_t(C & 31), pc::SCAN_OF_CHARACTER(C));
+    if (C == 'c')
+      PUSH_BREAK(OUT);
+    else
+      PUSH_KEY(OUT, uint8_t(C & 31), pc::SCAN_OF_CHARACTER(C));
     return;
   }
   switch (C) {
     case ' ': PUSH_KEY(OUT, ' ', 57); return;
-    case '2': case '@': PUSH_KEY(OUT, 0, 3); return;
-    case '6': case '^': PUSH_KEY(OUT, 30, 7); return;
-    case '-': case '_': PUSH_KEY(OUT, 31, 12); return;
-    case '[': case '{': PUSH_KEY(OUT, 27, 26); return;
-    case ']': case '}': PUSH_KEY(OUT, 29, 27); return;
-    case '\\': case '|': PUSH_KEY(OUT, 28, 43); return;
+    case '2':
+    case '@': PUSH_KEY(OUT, 0, 3); return;
+    case '6':
+    case '^': PUSH_KEY(OUT, 30, 7); return;
+    case '-':
+    case '_': PUSH_KEY(OUT, 31, 12); return;
+    case '[':
+    case '{': PUSH_KEY(OUT, 27, 26); return;
+    case ']':
+    case '}': PUSH_KEY(OUT, 29, 27); return;
+    case '\\':
+    case '|': PUSH_KEY(OUT, 28, 43); return;
     default: return;
   }
 }
@@ -182,11 +195,14 @@ void MODIFIED_CHARACTER(std::vector<EVENT>& OUT, int CODE, int M) {
   switch (CODE) {
     case 13: PUSH_KEY(OUT, ALT ? 0 : CTRL ? 10 : 13, 28); return;
     case 9:
-      if (ALT || CTRL || SHIFT) PUSH_KEY(OUT, 0, ALT ? 165 : CTRL ? 148 : 15);
-      else PUSH_KEY(OUT, 9, 15);
+      if (ALT || CTRL || SHIFT)
+        PUSH_KEY(OUT, 0, ALT ? 165 : CTRL ? 148 : 15);
+      else
+        PUSH_KEY(OUT, 9, 15);
       return;
     case 27: PUSH_KEY(OUT, ALT ? 0 : 27, 1); return;
-    case 8: case 127: PUSH_KEY(OUT, ALT ? 0 : CTRL ? 127 : 8, 14); return;
+    case 8:
+    case 127: PUSH_KEY(OUT, ALT ? 0 : CTRL ? 127 : 8, 14); return;
     default: break;
   }
   if (CODE < 32 || CODE > 126) return;
@@ -270,7 +286,8 @@ void KITTY_KEY(std::vector<EVENT>& OUT, const uint8_t* P, int N, int CODE, int M
   uint32_t TEXT[16];
   const int COUNT = KITTY_TEXT(P, N, TEXT, 16);
   if (COUNT == 0) {   // no text told: the US layout's, with Shift and CapsLock
-    TEXT_CHARACTER(OUT, CODE < 127 ? SHIFTED_CHARACTER(uint8_t(CODE), BITS & 1, BITS & 64) : uint32_t(CODE), SCAN);
+    TEXT_CHARACTER(OUT, CODE < 127 ? SHIFTED_CHARACTER(uint8_t(CODE), BITS & 1, BITS & 64) : uint32_t(CODE),
+                   SCAN);
     return;
   }
   // More than one character (a dead key's with the next): the first is
@@ -327,20 +344,44 @@ int EVENT_TYPE(const uint8_t* P, int N) {
 bool TILDE_KEY(int N, NAMED& K, int& SHIFTED_COLUMN) {
   SHIFTED_COLUMN = -1;
   switch (N) {
-    case 1: case 7: K = HOME; return true;
+    case 1:
+    case 7: K = HOME; return true;
     case 2: K = INS; return true;
     case 3: K = DEL; return true;
-    case 4: case 8: K = END; return true;
+    case 4:
+    case 8: K = END; return true;
     case 5: K = PGUP; return true;
     case 6: K = PGDN; return true;
-    case 11: case 12: case 13: case 14: case 15: K = NAMED(F1 + N - 11); return true;
-    case 17: case 18: case 19: case 20: case 21: K = NAMED(F6 + N - 17); return true;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: K = NAMED(F1 + N - 11); return true;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: K = NAMED(F6 + N - 17); return true;
     case 23: K = F11; return true;
     case 24: K = F12; return true;
     // F13-F20 of the Linux console and rxvt: Shift with F3-F10.
-    case 25: case 26: K = NAMED(F3 + N - 25); SHIFTED_COLUMN = 1; return true;
-    case 28: case 29: K = NAMED(F5 + N - 28); SHIFTED_COLUMN = 1; return true;
-    case 31: case 32: case 33: case 34: K = NAMED(F7 + N - 31); SHIFTED_COLUMN = 1; return true;
+    case 25:
+    case 26:
+      K = NAMED(F3 + N - 25);
+      SHIFTED_COLUMN = 1;
+      return true;
+    case 28:
+    case 29:
+      K = NAMED(F5 + N - 28);
+      SHIFTED_COLUMN = 1;
+      return true;
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      K = NAMED(F7 + N - 31);
+      SHIFTED_COLUMN = 1;
+      return true;
     default: return false;
   }
 }
@@ -422,8 +463,8 @@ bool ANSWER(DECODER& D, uint8_t PREFIX, const int* PARAM, int COUNT, uint8_t INT
 
 // A complete control sequence: ESC [, prefix, parameters, intermediates,
 // final byte FINAL. ALT: it came after an Esc of its own (rxvt's Alt).
-void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, int N,
-         uint8_t INTERMEDIATE, uint8_t FINAL, bool ALT) {
+void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, int N, uint8_t INTERMEDIATE,
+         uint8_t FINAL, bool ALT) {
   int PARAM[4];
   const int COUNT = PARAMS(P, N, PARAM, 4);
   if (PREFIX == '<') {
@@ -440,12 +481,15 @@ void CSI(DECODER& D, std::vector<EVENT>& OUT, uint8_t PREFIX, const uint8_t* P, 
   if (RXVT_ARROW(FINAL, NAMED_KEY)) return PUSH_NAMED(OUT, NAMED_KEY, ALT ? 3 : 1);
   switch (FINAL) {
     case 'Z': MODIFIED_CHARACTER(OUT, 9, ALT ? WITH_ALT(2) : 2); return;   // Shift-Tab
-    case 'u': KITTY_KEY(OUT, P, N, PARAM[0], M); return;       // CSI code;mods;text u
-    case 'M':                                                    // rxvt's mouse report
+    case 'u': KITTY_KEY(OUT, P, N, PARAM[0], M); return;                   // CSI code;mods;text u
+    case 'M':                                                              // rxvt's mouse report
       if (COUNT == 3 && !ALT) MOUSE_REPORT(D, OUT, PARAM[0] - 32, PARAM[1], PARAM[2], true, true);
       return;
-    case '~': case '$': case '^': case '@': {
-      if (FINAL == '~' && PARAM[0] == 27) {                       // CSI 27;mod;code ~
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
+      if (FINAL == '~' && PARAM[0] == 27) {   // CSI 27;mod;code ~
         MODIFIED_CHARACTER(OUT, PARAM[2], M);
         return;
       }
@@ -637,9 +681,9 @@ STEP ALT_KEY(std::vector<EVENT>& OUT, uint8_t B1, int& USED) {
   if (B1 >= 0x20 && B1 <= 0x7E) {
     ALT_CHARACTER(OUT, B1);
   } else if (B1 == 127 || B1 == 8) {
-    PUSH_KEY(OUT, 0, 14);    // Alt-BackSpace
+    PUSH_KEY(OUT, 0, 14);   // Alt-BackSpace
   } else if (B1 == 13 || B1 == 10) {
-    PUSH_KEY(OUT, 0, 28);    // Alt-Enter
+    PUSH_KEY(OUT, 0, 28);   // Alt-Enter
   } else if (B1 == 9) {
     PUSH_KEY(OUT, 0, 165);   // Alt-Tab
   } else {
@@ -685,10 +729,10 @@ void DROP_FRONT(DECODER& D, int USED) {
 // Esc Esc waits as a lone Esc does (two Esc keys, or rxvt's Alt with a key
 // whose sequence follows).
 bool BEGUN(const DECODER& D) {
-  if (D.SKIPPING != SKIP::NONE || D.HELD[0] != 27) return true;   // a skip, or a UTF-8 character's first bytes
+  if (D.SKIPPING != SKIP::NONE || D.HELD[0] != 27)
+    return true;   // a skip, or a UTF-8 character's first bytes
   if (D.LENGTH == 1) return false;
-  if (D.LENGTH == 2)
-    return D.HELD[1] == '[' || D.HELD[1] == 'O' || (D.HELD[1] == 'P' && D.AWAITING_ANSWERS);
+  if (D.LENGTH == 2) return D.HELD[1] == '[' || D.HELD[1] == 'O' || (D.HELD[1] == 'P' && D.AWAITING_ANSWERS);
   return true;
 }
 
@@ -753,8 +797,7 @@ bool SKIPPED(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
       }
       TAKE(D, 27, NOW, OUT);   // an Esc that began something else
       return false;
-    case SKIP::NONE:
-      break;
+    case SKIP::NONE: break;
   }
   return false;
 }
@@ -792,7 +835,7 @@ void TAKE(DECODER& D, uint8_t B, uint64_t NOW, std::vector<EVENT>& OUT) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void RESET(DECODER& D, bool UTF8) {
   D.LENGTH = 0;
@@ -860,8 +903,9 @@ size_t BREAK_AT(const uint8_t* BYTES, size_t N) {
   int PARAM[3];
   PARAMS(P, LENGTH, PARAM, 3);
   if (EVENT_TYPE(P, LENGTH) == 3) return 0;
-  const bool CTRL_C = BYTES[I] == 'u' ? IS_CTRL_C(PARAM[0], PARAM[1]) : PARAM[0] == 27 && IS_CTRL_C(PARAM[2], PARAM[1]);
+  const bool CTRL_C =
+      BYTES[I] == 'u' ? IS_CTRL_C(PARAM[0], PARAM[1]) : PARAM[0] == 27 && IS_CTRL_C(PARAM[2], PARAM[1]);
   return CTRL_C ? I + 1 : 0;
 }
 
-}  // namespace term_input
+}   // namespace term_input

@@ -53,9 +53,9 @@ enum class KIND : uint8_t { KEY, BREAK, MOUSE };
 
 struct EVENT {
   KIND KIND_OF;
-  uint8_t CH;        // KEY: the character, 0 for an extended key
-  uint8_t SCAN;      // KEY: the BIOS scan code
-  int16_t COL;       // MOUSE: the pointer's cell, from 0
+  uint8_t CH;     // KEY: the character, 0 for an extended key
+  uint8_t SCAN;   // KEY: the BIOS scan code
+  int16_t COL;    // MOUSE: the pointer's cell, from 0
   int16_t ROW;
   uint8_t BUTTONS;   // MOUSE: bit 0 left, bit 1 right, as held now
 };
@@ -98,19 +98,18 @@ struct ANSWERS {
   uint8_t BACKARROW;
 };
 
-
 struct DECODER {
   uint8_t HELD[MAX_SEQUENCE];   // bytes of a sequence not yet complete
   int LENGTH;
-  uint64_t SINCE_MS;            // when the last held (or skipped) byte came
-  uint32_t ESC_LIMIT_MS;        // the lone-Esc limit
+  uint64_t SINCE_MS;       // when the last held (or skipped) byte came
+  uint32_t ESC_LIMIT_MS;   // the lone-Esc limit
   SKIP SKIPPING;
-  uint8_t SKIP_PREFIX;          // an overlong sequence's private prefix
-  uint8_t STRING_KIND;          // the control string's introducer (']', 'P' ...)
-  uint8_t STRING[48];           // its first bytes, for the name and version answer
+  uint8_t SKIP_PREFIX;   // an overlong sequence's private prefix
+  uint8_t STRING_KIND;   // the control string's introducer (']', 'P' ...)
+  uint8_t STRING[48];    // its first bytes, for the name and version answer
   int STRING_LENGTH;
-  bool UTF8;                    // bytes above 127 are UTF-8 (else Latin-1)
-  uint8_t BUTTONS;              // mouse buttons held, as last reported
+  bool UTF8;         // bytes above 127 are UTF-8 (else Latin-1)
+  uint8_t BUTTONS;   // mouse buttons held, as last reported
   // Esc O p..y and Esc O n are the keypad's editing keys (Home, Up ... Ins,
   // Del, as rxvt sends them with NumLock off), not its digits.
   bool KEYPAD_EDITING;
@@ -154,4 +153,4 @@ int MS_TO_TIMEOUT(const DECODER& D, uint64_t NOW_MS);
 // anything still waiting to be decoded.
 size_t BREAK_AT(const uint8_t* BYTES, size_t N);
 
-}  // namespace term_input
+}   // namespace term_input

@@ -35,9 +35,12 @@ REND WANTED(uint8_t ATTR, const CAPS& C) {
     // bit 3 bright, bit 7 blink, all else normal.
     const int F3 = FG & 7;
     W.BOLD = FG & 8;
-    if (BG == 7 && F3 == 0) W.REV = true;
-    else if (BG == 0 && F3 == 0) W.HIDE = true;
-    else if (BG == 0 && F3 == 1) W.UL = true;
+    if (BG == 7 && F3 == 0)
+      W.REV = true;
+    else if (BG == 0 && F3 == 0)
+      W.HIDE = true;
+    else if (BG == 0 && F3 == 1)
+      W.UL = true;
     if (W.HIDE) W.BOLD = W.BLINK = false;
     return W;
   }
@@ -184,7 +187,8 @@ std::string MOTION(int FROM_ROW, int FROM_COL, int R, int C) {
     return BEST;
   }
   const int DR = R - FROM_ROW;
-  const std::string V = DR > 0 ? (DR <= 3 ? std::string(size_t(DR), '\n') : NUM_SEQ(DR, 'B')) : NUM_SEQ(-DR, 'A');
+  const std::string V =
+      DR > 0 ? (DR <= 3 ? std::string(size_t(DR), '\n') : NUM_SEQ(DR, 'B')) : NUM_SEQ(-DR, 'A');
   PICK(BEST, V + HORIZ(FROM_COL, C));
   PICK(BEST, "\r" + V + HORIZ(0, C));
   return BEST;
@@ -462,7 +466,7 @@ void CURSOR(FRAME& F, int COL, int ROW, uint8_t START, uint8_t END) {
   S.SHAPE = SHAPE;
 }
 
-}  // namespace
+}   // namespace
 
 void FORGET(SHOWN& S) { S = SHOWN{}; }
 
@@ -520,10 +524,12 @@ void MOVE_ROWS(SHOWN& S, const SHIFT& H, uint16_t FILL) {
   const size_t ROW_BYTES = sizeof(uint16_t) * COLS;
   const int E = std::abs(H.BY);
   if (H.BY > 0) {
-    std::memmove(CELLS + (H.TOP + E) * COLS, CELLS + H.TOP * COLS, ROW_BYTES * size_t(H.BOTTOM - H.TOP + 1 - E));
+    std::memmove(CELLS + (H.TOP + E) * COLS, CELLS + H.TOP * COLS,
+                 ROW_BYTES * size_t(H.BOTTOM - H.TOP + 1 - E));
     for (int I = H.TOP * COLS; I < (H.TOP + E) * COLS; ++I) CELLS[I] = FILL;
   } else {
-    std::memmove(CELLS + H.TOP * COLS, CELLS + (H.TOP + E) * COLS, ROW_BYTES * size_t(H.BOTTOM - H.TOP + 1 - E));
+    std::memmove(CELLS + H.TOP * COLS, CELLS + (H.TOP + E) * COLS,
+                 ROW_BYTES * size_t(H.BOTTOM - H.TOP + 1 - E));
     for (int I = (H.BOTTOM - E + 1) * COLS; I <= H.BOTTOM * COLS + COLS - 1; ++I) CELLS[I] = FILL;
   }
 }
@@ -551,7 +557,8 @@ void APPLY_SHIFT(FRAME& F, const SHIFT& H) {
   if (C.BCE && C.WIDTH != COLS) {
     // The lines span the terminal's whole width: beyond the page they must
     // come in the terminal's own colours.
-    if (!S.ATTR_KNOWN || S.BG >= 0 || S.UL || S.REV) SGR(S, REND{-1, -1, false, false, false, false, false}, F.OUT);
+    if (!S.ATTR_KNOWN || S.BG >= 0 || S.UL || S.REV)
+      SGR(S, REND{-1, -1, false, false, false, false, false}, F.OUT);
   } else if (C.BCE && !MONO_MODE(C)) {
     // The new lines come in the background the page's rows there have most.
     int FIRST, LAST, COUNT[8] = {};
@@ -622,7 +629,8 @@ int FIND_SHIFTS(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, SHIFT* OUT) 
     for (int R = std::max(0, D); R < std::min(ROWS, ROWS + D); ++R) {
       int G = -IN_PLACE[R];
       const int FROM = (R - D) * COLS;
-      for (int CC = 0; CC < COLS; ++CC) G += NEW[R * COLS + CC] == S.CELLS[FROM + CC] ? WEIGHT[R * COLS + CC] : 0;
+      for (int CC = 0; CC < COLS; ++CC)
+        G += NEW[R * COLS + CC] == S.CELLS[FROM + CC] ? WEIGHT[R * COLS + CC] : 0;
       if (RUN <= 0) {
         RUN = 0;
         RUN_FROM = R;
@@ -704,7 +712,7 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
 // shorter is sent: a new screen often costs less drawn afresh.
 constexpr size_t TRY_ERASE_FROM = 128;
 
-}  // namespace
+}   // namespace
 
 std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
                    SHOWN& S) {
@@ -712,7 +720,8 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
   // A change within one row (a typed key) never costs more than the whole
   // page drawn again, and moves no row, so only larger ones are tried in
   // other ways.
-  if (FIND_DIRTY(PAGE, C, S, DIRTY) <= 1) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
+  if (FIND_DIRTY(PAGE, C, S, DIRTY) <= 1)
+    return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
   const SHOWN BEFORE = S;
   std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
   // Each other way from the terminal as it was; the shortest is sent.
@@ -733,7 +742,8 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
 
 std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME) {
   // The longest of these that fits whole, so that no size shows cut.
-  const std::string NEED = std::to_string(pc::COLUMNS) + " x " + std::to_string(pc::ROWS), HAVE = std::to_string(C.WIDTH) + " x " + std::to_string(C.HEIGHT);
+  const std::string NEED = std::to_string(pc::COLUMNS) + " x " + std::to_string(pc::ROWS),
+                    HAVE = std::to_string(C.WIDTH) + " x " + std::to_string(C.HEIGHT);
   const std::string FORMS[] = {NAME + " needs a terminal of at least " + NEED + "; this one is " + HAVE + ".",
                                NAME + " needs at least " + NEED + "; this one is " + HAVE + ".",
                                "At least " + NEED + " needed, not " + HAVE + ".",
@@ -773,4 +783,4 @@ std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW) {
   return OUT;
 }
 
-}  // namespace term_output
+}   // namespace term_output

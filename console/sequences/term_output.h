@@ -13,36 +13,36 @@ namespace term_output {
 // What the terminal can do, as its description and the locale tell.
 struct CAPS {
   int WIDTH = pc::COLUMNS, HEIGHT = pc::ROWS;   // the terminal's size in cells
-  bool UTF8 = true;              // glyphs as UTF-8; else line drawing and ASCII
-  int COLOURS = 256;             // 0 none, 8 (bright by bold), 16 or more
-  bool MONO = false;             // the page is a monochrome adapter's
-  bool BCE = true;               // erasing fills with the current background
-  bool REP = true;               // CSI n b repeats the last character (used after single bytes only)
-  bool ECH = true;               // CSI n X erases n characters from the cursor on
-  bool INSERT_LINES = true;      // CSI n L and CSI n M insert and delete lines at the cursor's row
-  bool XENL = true;              // writing the last column does not wrap yet
-  bool DECSCUSR = true;          // CSI n SP q sets the cursor's shape
-  bool SHAPE_PASSTHROUGH = false;  // ... sent inside a device control string (GNU screen)
+  bool UTF8 = true;                             // glyphs as UTF-8; else line drawing and ASCII
+  int COLOURS = 256;                            // 0 none, 8 (bright by bold), 16 or more
+  bool MONO = false;                            // the page is a monochrome adapter's
+  bool BCE = true;                              // erasing fills with the current background
+  bool REP = true;                  // CSI n b repeats the last character (used after single bytes only)
+  bool ECH = true;                  // CSI n X erases n characters from the cursor on
+  bool INSERT_LINES = true;         // CSI n L and CSI n M insert and delete lines at the cursor's row
+  bool XENL = true;                 // writing the last column does not wrap yet
+  bool DECSCUSR = true;             // CSI n SP q sets the cursor's shape
+  bool SHAPE_PASSTHROUGH = false;   // ... sent inside a device control string (GNU screen)
   std::string CIVIS = "\x1b[?25l", CNORM = "\x1b[?25h", CVVIS;
-  std::string SMACS, RMACS;      // line-drawing set on and off
-  char ACS[128] = {};            // VT100 line-drawing letter -> the terminal's character
+  std::string SMACS, RMACS;   // line-drawing set on and off
+  char ACS[128] = {};         // VT100 line-drawing letter -> the terminal's character
 };
 
 // What the terminal shows, as far as the output knows it.
 struct SHOWN {
   uint16_t CELLS[pc::COLUMNS * pc::ROWS];   // canonical cells (see the .cpp); unknown ones match no page cell
-  bool VALID = false;        // false: content unknown, the next update redraws all
-  int COL = -1, ROW = -1;    // terminal cursor, -1 unknown
-  bool ATTR_KNOWN = false;   // the terminal's current rendition
-  int8_t FG = -1, BG = -1;   // PC colour numbers, -1 the terminal's default
+  bool VALID = false;                       // false: content unknown, the next update redraws all
+  int COL = -1, ROW = -1;                   // terminal cursor, -1 unknown
+  bool ATTR_KNOWN = false;                  // the terminal's current rendition
+  int8_t FG = -1, BG = -1;                  // PC colour numbers, -1 the terminal's default
   bool BOLD = false, BLINK = false, UL = false, REV = false;
   bool ACS_ON = false;
-  int VISIBLE = -1;          // cursor shown: -1 unknown, 0 no, 1 yes
-  int SHAPE = -1;            // -1 unknown, 1 underline, 2 block
+  int VISIBLE = -1;   // cursor shown: -1 unknown, 0 no, 1 yes
+  int SHAPE = -1;     // -1 unknown, 1 underline, 2 block
   // The page as last drawn and the look it was drawn for: rows that are
   // the same bytes again are known to show as they are.
   uint8_t PAGE[pc::PAGE_BYTES];
-  int PAGE_LOOK = -1;        // -1: none drawn
+  int PAGE_LOOK = -1;   // -1: none drawn
 };
 
 // Everything unknown, as after a resize: the next update redraws all.
@@ -64,4 +64,4 @@ std::string RESTORE(const CAPS& C, SHOWN& S, int COL, int ROW);
 // The same bytes, for line drawing on or off, without a SHOWN to forget.
 std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW);
 
-}  // namespace term_output
+}   // namespace term_output

@@ -39,7 +39,7 @@ constexpr size_t READ_STEP = size_t(64) << 10;
 
 [[noreturn]] void HUNG_UP() { term_raw_signals::END_BY(SIGHUP); }
 
-}  // namespace
+}   // namespace
 
 uint64_t NOW_MS() {
   timespec T{};
@@ -60,8 +60,8 @@ void DECODE_WHAT_FITS(term_input::DECODER& DECODER, std::vector<term_input::EVEN
   while (UNREAD_FROM < UNTIL) {
     const READ_AT& R = READS[DONE_READS];
     const size_t END = R.END < UNTIL ? R.END : UNTIL;
-    term_input::FEED(DECODER, reinterpret_cast<const uint8_t*>(UNREAD.data()) + UNREAD_FROM, END - UNREAD_FROM,
-                     R.MS, EVENTS);
+    term_input::FEED(DECODER, reinterpret_cast<const uint8_t*>(UNREAD.data()) + UNREAD_FROM,
+                     END - UNREAD_FROM, R.MS, EVENTS);
     UNREAD_FROM = END;
     if (END == R.END) ++DONE_READS;
   }
@@ -108,4 +108,4 @@ void READ_TERMINAL() {
   }
 }
 
-}  // namespace term_buffer
+}   // namespace term_buffer

@@ -29,4 +29,4 @@ void DECODE_WHAT_FITS(term_input::DECODER& DECODER, std::vector<term_input::EVEN
 // for; a Ctrl-C goes to the machine at once. A hang-up ends the program.
 void READ_TERMINAL();
 
-}  // namespace term_buffer
+}   // namespace term_buffer

@@ -129,7 +129,8 @@ bool DESCRIPTIONS_ARE_FILES() {
       if (!END) break;
       P = END + 1;
     }
-  for (const char* SYSTEM : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) PLACES.push_back(SYSTEM);
+  for (const char* SYSTEM : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"})
+    PLACES.push_back(SYSTEM);
   char HEX[3];
   std::snprintf(HEX, sizeof HEX, "%02x", unsigned(uint8_t(TERM[0])));
   struct LOOKED_AT {
@@ -137,7 +138,8 @@ bool DESCRIPTIONS_ARE_FILES() {
     bool DIRECTORY;   // may be a directory
   };
   std::vector<LOOKED_AT> CHECKS;
-  if (const char* CAP_FILE = std::getenv("TERMCAP"); CAP_FILE && CAP_FILE[0] == '/') CHECKS.push_back({CAP_FILE, false});
+  if (const char* CAP_FILE = std::getenv("TERMCAP"); CAP_FILE && CAP_FILE[0] == '/')
+    CHECKS.push_back({CAP_FILE, false});
   for (const std::string& PLACE : PLACES) {
     CHECKS.push_back({PLACE, true});
     CHECKS.push_back({PLACE + "/" + TERM[0] + "/" + TERM, false});
@@ -145,7 +147,8 @@ bool DESCRIPTIONS_ARE_FILES() {
   }
   for (const LOOKED_AT& C : CHECKS)
     if (!PLAIN(C.PATH, C.DIRECTORY)) {
-      std::fprintf(stderr, "%s: %s is neither a directory nor a regular file: no terminal description is read\n",
+      std::fprintf(stderr,
+                   "%s: %s is neither a directory nor a regular file: no terminal description is read\n",
                    terminal::PROGRAM_NAME(), C.PATH.c_str());
       return false;
     }
@@ -172,7 +175,7 @@ void FIT_KEYS(const HOST& H, term_input::DECODER& DECODER) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 ANSWERED WHO_ANSWERED(const term_input::ANSWERS& A) {
   const char* NAME = A.NAME;
@@ -232,8 +235,7 @@ HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
     H.TMUX = false;
   }
   H.MOSH = WHO == ANSWERED::MOSH;
-  H.REPEATS = WHO == ANSWERED::XTERM || WHO == ANSWERED::KITTY ||
-              WHO == ANSWERED::VTE;
+  H.REPEATS = WHO == ANSWERED::XTERM || WHO == ANSWERED::KITTY || WHO == ANSWERED::VTE;
   // A keyboard mode only where the terminal itself said it has one (the
   // kitty protocol by answering its query, xterm by its name); never
   // through a multiplexer, which reads the keys itself and passes on what
@@ -336,11 +338,11 @@ void READ_KEYS(term_input::DECODER& DECODER) {
     const char* CAP;
     uint8_t SCAN;
   };
-  static const NAMED_KEY KEYS[] = {
-      {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},
-      {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134},
-      {"khome", 71}, {"kend", 79},  {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83},
-      {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"kcbt", 15}};
+  static const NAMED_KEY KEYS[] = {{"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},   {"kf5", 63},
+                                   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},
+                                   {"kf11", 133}, {"kf12", 134}, {"khome", 71}, {"kend", 79},  {"kpp", 73},
+                                   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kcuu1", 72}, {"kcud1", 80},
+                                   {"kcub1", 75}, {"kcuf1", 77}, {"kcbt", 15}};
   for (const NAMED_KEY& K : KEYS) {
     const std::string S = CAP(K.CAP);
     if (S.size() >= 2 && S[0] == 27) DECODER.EXTRA.push_back({S, 0, K.SCAN});
@@ -363,4 +365,4 @@ uint32_t ANSWER_LIMIT_MS() {
 const char TERMINAL_QUESTIONS[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[c";
 const char XTERM_KEYS_QUESTIONS[] = "\x1b[?4m\x1b[?67$p\x1b[c";
 
-}  // namespace term_kinds
+}   // namespace term_kinds

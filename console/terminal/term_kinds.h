@@ -34,15 +34,15 @@ enum class KEYBOARD : uint8_t { PLAIN, KITTY, XTERM };
 // answers name a terminal known to repeat one-byte glyphs right, never
 // through a multiplexer.
 struct HOST {
-  bool SCREEN;    // GNU screen: no repeat, no back-colour erase, and it holds
-                  // a lone Esc while mouse reporting is on
+  bool SCREEN;   // GNU screen: no repeat, no back-colour erase, and it holds
+                 // a lone Esc while mouse reporting is on
   bool TMUX;
-  bool MOSH;      // mosh: no repeat, and xterm's meta setting does not reach
-                  // the user's terminal
-  bool LINUX;     // the Linux console: no mouse reports, its own cursor shapes
-  bool REPEATS;   // answered as xterm, kitty or VTE, which repeat right
-  KEYBOARD KEYS;  // the keyboard mode that tells keys apart, if any
-  bool RXVT;      // rxvt: its keypad's application forms are its editing keys
+  bool MOSH;       // mosh: no repeat, and xterm's meta setting does not reach
+                   // the user's terminal
+  bool LINUX;      // the Linux console: no mouse reports, its own cursor shapes
+  bool REPEATS;    // answered as xterm, kitty or VTE, which repeat right
+  KEYBOARD KEYS;   // the keyboard mode that tells keys apart, if any
+  bool RXVT;       // rxvt: its keypad's application forms are its editing keys
 };
 
 HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD);
@@ -82,4 +82,4 @@ extern bool MOUSE_REPORTING;
 // way out.
 extern std::string START_BYTES, ENTER_BYTES, LEAVE_BYTES;
 
-}  // namespace term_kinds
+}   // namespace term_kinds

@@ -114,8 +114,10 @@ void WRITE_RESTORE(const char* P, size_t N) {
       continue;
     }
     const ssize_t W = write(1, P + DONE, 1);
-    if (W == 1) ++DONE;
-    else if (W == 0 || (errno != EINTR && errno != EAGAIN)) return;   // hung up
+    if (W == 1)
+      ++DONE;
+    else if (W == 0 || (errno != EINTR && errno != EAGAIN))
+      return;   // hung up
   }
 }
 
@@ -135,8 +137,7 @@ void PUT_BACK() {
 
 void TELL(char B) {
   const int SAVED = errno;
-  if (write(PIPE_FDS[1], &B, 1) < 0) {
-  }
+  if (write(PIPE_FDS[1], &B, 1) < 0) {}
   errno = SAVED;
 }
 
@@ -160,7 +161,9 @@ struct sigaction OURS() {
   return A;
 }
 
-bool IS_OURS(const struct sigaction& A) { return (A.sa_flags & SA_SIGINFO) && A.sa_sigaction == CAUGHT; }
+bool IS_OURS(const struct sigaction& A) {
+  return (A.sa_flags & SA_SIGINFO) && A.sa_sigaction == CAUGHT;
+}
 
 // Calls the handler found in place. It may have put a disposition of its
 // own in place meanwhile (a stop handler sets the default around its own
@@ -241,11 +244,14 @@ void INSTALL() {
   const struct sigaction A = OURS();
   for (int SIG = 1; SIG < NSIG; ++SIG) {
     switch (SIG) {
-      case SIGKILL: case SIGSTOP: case SIGPIPE:
-      case SIGCHLD: case SIGURG: case SIGTTIN: case SIGTTOU:
-        continue;
-      default:
-        break;
+      case SIGKILL:
+      case SIGSTOP:
+      case SIGPIPE:
+      case SIGCHLD:
+      case SIGURG:
+      case SIGTTIN:
+      case SIGTTOU: continue;
+      default: break;
     }
     if (sigaction(SIG, &A, &PREVIOUS[SIG]) != 0) continue;   // numbers the C library keeps for itself
     if (IGNORED(PREVIOUS[SIG]) && SIG != SIGWINCH && SIG != SIGCONT) sigaction(SIG, &PREVIOUS[SIG], nullptr);
@@ -256,7 +262,7 @@ void INSTALL() {
   sigaction(SIGPIPE, &IGNORE, nullptr);
 }
 
-}  // namespace
+}   // namespace
 
 void END_BY(int SIG) {
   GIVE_BACK();
@@ -340,11 +346,14 @@ WOKEN TAKE_WAKE() {
   ssize_t N;
   while ((N = read(PIPE_FDS[0], BUF, sizeof BUF)) > 0)
     for (ssize_t I = 0; I < N; ++I) {
-      if (BUF[I] == WAKE_INTERRUPT) ++W.INTERRUPTS;
-      else if (BUF[I] == WAKE_CONTINUE) W.CONTINUED = W.RESIZED = true;
-      else W.RESIZED = true;
+      if (BUF[I] == WAKE_INTERRUPT)
+        ++W.INTERRUPTS;
+      else if (BUF[I] == WAKE_CONTINUE)
+        W.CONTINUED = W.RESIZED = true;
+      else
+        W.RESIZED = true;
     }
   return W;
 }
 
-}  // namespace term_raw_signals
+}   // namespace term_raw_signals

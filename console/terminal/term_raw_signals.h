@@ -43,13 +43,13 @@ int WAKE_FD();
 
 // What the pipe told since it was last emptied.
 struct WOKEN {
-  bool RESIZED;      // the terminal may have a new size
-  bool CONTINUED;    // a continue (after a stop, or after the terminal was
-                     // put back for a handler found in place): the terminal
-                     // may have been given back meanwhile
-  int INTERRUPTS;    // interrupts (SIGINT) from outside
+  bool RESIZED;     // the terminal may have a new size
+  bool CONTINUED;   // a continue (after a stop, or after the terminal was
+                    // put back for a handler found in place): the terminal
+                    // may have been given back meanwhile
+  int INTERRUPTS;   // interrupts (SIGINT) from outside
 };
 // Empties the pipe.
 WOKEN TAKE_WAKE();
 
-}  // namespace term_raw_signals
+}   // namespace term_raw_signals

@@ -251,9 +251,7 @@ void DELIVER() {
         else
           pc::KEY_ARRIVED(E.CH, E.SCAN);
         break;
-      case term_input::KIND::BREAK:
-        pc::BREAK_ARRIVED();
-        break;
+      case term_input::KIND::BREAK: pc::BREAK_ARRIVED(); break;
       case term_input::KIND::MOUSE:
         if (DISPLAY_HIDDEN()) {
           POINTER_COL = E.COL;
@@ -293,8 +291,9 @@ void READ_INPUT(int TIMEOUT_MS) {
   const bool ROOM = term_buffer::UNREAD_WAITING() < term_buffer::UNREAD_MAX && !pc::BREAK_PENDING;
   pollfd FDS[2] = {{ROOM ? 0 : -1, POLLIN, 0}, {term_raw_signals::WAKE_FD(), POLLIN, 0}};
   const int N = poll(FDS, 2, TIMEOUT_MS);
-  const term_raw_signals::WOKEN WOKE =
-      N > 0 && (FDS[1].revents & POLLIN) ? term_raw_signals::TAKE_WAKE() : term_raw_signals::WOKEN{false, false, 0};
+  const term_raw_signals::WOKEN WOKE = N > 0 && (FDS[1].revents & POLLIN)
+                                           ? term_raw_signals::TAKE_WAKE()
+                                           : term_raw_signals::WOKEN{false, false, 0};
   if (WOKE.CONTINUED) {
     // After a stop the terminal was given back: raw input and the modes
     // again, and all redrawn, at once.
@@ -390,7 +389,7 @@ void NO_TEXT(const char*, size_t) {}
   std::exit(CODE);
 }
 
-}  // namespace
+}   // namespace
 
 bool OPEN() {
   if (!isatty(0) || !isatty(1)) {
@@ -399,7 +398,8 @@ bool OPEN() {
   }
   if (!term_kinds::READ_CAPS(CAPS)) {
     const char* TERM = std::getenv("TERM");
-    std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot place its cursor\n", PROGRAM_NAME(), TERM ? TERM : "");
+    std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot place its cursor\n", PROGRAM_NAME(),
+                 TERM ? TERM : "");
     return false;
   }
   term_input::RESET(DECODER, CAPS.UTF8);
@@ -421,4 +421,4 @@ bool OPEN() {
   return true;
 }
 
-}  // namespace terminal
+}   // namespace terminal

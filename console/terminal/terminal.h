@@ -19,4 +19,4 @@ bool OPEN();
 // library speaks for itself.
 const char* PROGRAM_NAME();
 
-}  // namespace terminal
+}   // namespace terminal

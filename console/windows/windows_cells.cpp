@@ -34,12 +34,13 @@ int CURSOR_SIZE(uint8_t START, uint8_t END, bool MONO) {
 
 std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT, const std::string& NAME) {
   const std::string NEED = "80 x 25", HAVE = std::to_string(WIDTH) + " x " + std::to_string(HEIGHT);
-  const std::string FORMS[] = {NAME + " needs a console window of at least " + NEED + "; this one is " + HAVE + ".",
-                               NAME + " needs at least " + NEED + "; this one is " + HAVE + ".",
-                               "At least " + NEED + " needed, not " + HAVE + ".",
-                               "At least " + NEED + " needed.",
-                               "Needs " + NEED + ".",
-                               NEED};
+  const std::string FORMS[] = {
+      NAME + " needs a console window of at least " + NEED + "; this one is " + HAVE + ".",
+      NAME + " needs at least " + NEED + "; this one is " + HAVE + ".",
+      "At least " + NEED + " needed, not " + HAVE + ".",
+      "At least " + NEED + " needed.",
+      "Needs " + NEED + ".",
+      NEED};
   // The last column is left free for the cursor, which stands after the line.
   const int ROOM = WIDTH > 1 ? WIDTH - 1 : 1;
   for (const std::string& F : FORMS)
@@ -47,4 +48,4 @@ std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT, const std::string& NAME) {
   return FORMS[5].substr(0, size_t(ROOM));
 }
 
-}  // namespace windows_cells
+}   // namespace windows_cells

@@ -34,4 +34,4 @@ int CURSOR_SIZE(uint8_t START, uint8_t END, bool MONO);
 // program NAME while there is room for it.
 std::string TOO_SMALL_LINE(int WIDTH, int HEIGHT, const std::string& NAME);
 
-}  // namespace windows_cells
+}   // namespace windows_cells

@@ -26,6 +26,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// timeapi.h needs what windows.h defines.
 #include <timeapi.h>
 #undef MOUSE_MOVED
 #undef TEXT
@@ -230,7 +231,8 @@ void UPDATE() {
     }
   if (!SHOWN_VALID && (WIDTH > COLUMNS || HEIGHT > ROWS)) CLEAR_WINDOW();   // round the page
   if (BOTTOM >= 0) {
-    SMALL_RECT TO{SHORT(ORIGIN_X + LEFT), SHORT(ORIGIN_Y + TOP), SHORT(ORIGIN_X + RIGHT), SHORT(ORIGIN_Y + BOTTOM)};
+    SMALL_RECT TO{SHORT(ORIGIN_X + LEFT), SHORT(ORIGIN_Y + TOP), SHORT(ORIGIN_X + RIGHT),
+                  SHORT(ORIGIN_Y + BOTTOM)};
     WriteConsoleOutputW(OUT_HANDLE, NEW, COORD{COLUMNS, ROWS}, COORD{SHORT(LEFT), SHORT(TOP)}, &TO);
   }
   for (int I = 0; I < COLUMNS * ROWS; ++I) SHOWN[I] = NEW[I];
@@ -425,7 +427,8 @@ void QUEUE_BEEP(uint32_t HZ, uint64_t MS) {
   // Beep takes 37 to 32767 Hz.
   const DWORD F = HZ < 37 ? 37 : HZ > 32767 ? 32767 : HZ;
   EnterCriticalSection(&BEEP_LOCK);
-  if (BEEP_COUNT < BEEPS_MAX) BEEPS[BEEP_COUNT++] = BEEP_REQUEST{F, DWORD(MS < BEEP_MS_MAX ? MS : BEEP_MS_MAX)};
+  if (BEEP_COUNT < BEEPS_MAX)
+    BEEPS[BEEP_COUNT++] = BEEP_REQUEST{F, DWORD(MS < BEEP_MS_MAX ? MS : BEEP_MS_MAX)};
   LeaveCriticalSection(&BEEP_LOCK);
   SetEvent(BEEP_EVENT);
 }
@@ -448,7 +451,7 @@ void NO_TEXT(const char*, size_t) {}
   std::exit(CODE);
 }
 
-}  // namespace
+}   // namespace
 
 bool OPEN() {
   IN_HANDLE = GetStdHandle(STD_INPUT_HANDLE);
@@ -485,4 +488,4 @@ bool OPEN() {
   return true;
 }
 
-}  // namespace windows_console
+}   // namespace windows_console

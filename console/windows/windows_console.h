@@ -12,4 +12,4 @@ namespace windows_console {
 // line on standard error, when standard input or output is no console.
 bool OPEN();
 
-}  // namespace windows_console
+}   // namespace windows_console

@@ -10,17 +10,39 @@ namespace {
 // Keys without a character of their own, each with its BIOS scan codes
 // alone, with Shift, with Ctrl and with Alt (0: the BIOS has none).
 enum NAMED : uint8_t {
-  UP, DOWN, RIGHT, LEFT, HOME, END, PGUP, PGDN, INS, DEL, CENTRE,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NAMED_COUNT, NONE = NAMED_COUNT
+  UP,
+  DOWN,
+  RIGHT,
+  LEFT,
+  HOME,
+  END,
+  PGUP,
+  PGDN,
+  INS,
+  DEL,
+  CENTRE,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  NAMED_COUNT,
+  NONE = NAMED_COUNT
 };
 
 const uint8_t SCANS[NAMED_COUNT][4] = {
-    {72, 72, 141, 152},   {80, 80, 145, 160},   {77, 77, 116, 157},   {75, 75, 115, 155},
-    {71, 71, 119, 151},   {79, 79, 117, 159},   {73, 73, 132, 153},   {81, 81, 118, 161},
-    {82, 82, 146, 162},   {83, 83, 147, 163},   {76, 76, 143, 0},
-    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112},   {68, 93, 103, 113},   {133, 135, 137, 139}, {134, 136, 138, 140}};
+    {72, 72, 141, 152}, {80, 80, 145, 160},   {77, 77, 116, 157},  {75, 75, 115, 155}, {71, 71, 119, 151},
+    {79, 79, 117, 159}, {73, 73, 132, 153},   {81, 81, 118, 161},  {82, 82, 146, 162}, {83, 83, 147, 163},
+    {76, 76, 143, 0},   {59, 84, 94, 104},    {60, 85, 95, 105},   {61, 86, 96, 106},  {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},    {65, 90, 100, 110},  {66, 91, 101, 111}, {67, 92, 102, 112},
+    {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140}};
 
 // The keypad's digits as the cursor keys they are without NumLock, and
 // the scan codes of their keys.
@@ -85,7 +107,7 @@ ENTRY CONTROL_CHARACTER(uint16_t CHAR) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 ENTRY KEY_DOWN(uint16_t VK, uint16_t CHAR, uint32_t STATE) {
   const bool ALT = STATE & (LEFT_ALT | RIGHT_ALT), CTRL = STATE & (LEFT_CTRL | RIGHT_CTRL),
@@ -106,7 +128,9 @@ ENTRY KEY_DOWN(uint16_t VK, uint16_t CHAR, uint32_t STATE) {
     return KEY(uint8_t('0' + D), KEYPAD_SCAN[D]);
   }
   switch (VK) {
-    case VKEY_SHIFT: case VKEY_CONTROL: case VKEY_MENU: return NOTHING;
+    case VKEY_SHIFT:
+    case VKEY_CONTROL:
+    case VKEY_MENU: return NOTHING;
     case VKEY_RETURN:
       if (ALT) return KEY(0, GRAY ? 166 : 28);
       return KEY(CTRL ? 10 : 13, 28);
@@ -158,4 +182,4 @@ ENTRY ALT_RELEASED(uint16_t CHAR) {
   return E.ANY ? KEY(E.CH, 0) : NOTHING;
 }
 
-}  // namespace windows_keys
+}   // namespace windows_keys

@@ -19,16 +19,40 @@ constexpr uint32_t ENHANCED = 0x0100;   // a gray key: the cursor block, gray En
 
 // The virtual keys the mapping names (windows.h has them as VK_ macros).
 enum VKEY : uint16_t {
-  VKEY_BACK = 0x08, VKEY_TAB = 0x09, VKEY_CLEAR = 0x0C, VKEY_RETURN = 0x0D, VKEY_SHIFT = 0x10, VKEY_CONTROL = 0x11,
-  VKEY_MENU = 0x12, VKEY_ESCAPE = 0x1B, VKEY_SPACE = 0x20, VKEY_PRIOR = 0x21, VKEY_NEXT = 0x22, VKEY_END = 0x23,
-  VKEY_HOME = 0x24, VKEY_LEFT = 0x25, VKEY_UP = 0x26, VKEY_RIGHT = 0x27, VKEY_DOWN = 0x28, VKEY_INSERT = 0x2D,
-  VKEY_DELETE = 0x2E, VKEY_NUMPAD0 = 0x60, VKEY_NUMPAD9 = 0x69, VKEY_MULTIPLY = 0x6A, VKEY_ADD = 0x6B,
-  VKEY_SUBTRACT = 0x6D, VKEY_DECIMAL = 0x6E, VKEY_DIVIDE = 0x6F, VKEY_F1 = 0x70, VKEY_F12 = 0x7B,
-  VKEY_OEM_PLUS = 0xBB, VKEY_OEM_MINUS = 0xBD
+  VKEY_BACK = 0x08,
+  VKEY_TAB = 0x09,
+  VKEY_CLEAR = 0x0C,
+  VKEY_RETURN = 0x0D,
+  VKEY_SHIFT = 0x10,
+  VKEY_CONTROL = 0x11,
+  VKEY_MENU = 0x12,
+  VKEY_ESCAPE = 0x1B,
+  VKEY_SPACE = 0x20,
+  VKEY_PRIOR = 0x21,
+  VKEY_NEXT = 0x22,
+  VKEY_END = 0x23,
+  VKEY_HOME = 0x24,
+  VKEY_LEFT = 0x25,
+  VKEY_UP = 0x26,
+  VKEY_RIGHT = 0x27,
+  VKEY_DOWN = 0x28,
+  VKEY_INSERT = 0x2D,
+  VKEY_DELETE = 0x2E,
+  VKEY_NUMPAD0 = 0x60,
+  VKEY_NUMPAD9 = 0x69,
+  VKEY_MULTIPLY = 0x6A,
+  VKEY_ADD = 0x6B,
+  VKEY_SUBTRACT = 0x6D,
+  VKEY_DECIMAL = 0x6E,
+  VKEY_DIVIDE = 0x6F,
+  VKEY_F1 = 0x70,
+  VKEY_F12 = 0x7B,
+  VKEY_OEM_PLUS = 0xBB,
+  VKEY_OEM_MINUS = 0xBD
 };
 
 struct ENTRY {
-  bool ANY;       // false: the record gives no entry (a modifier alone, a key the BIOS has no code for)
+  bool ANY;   // false: the record gives no entry (a modifier alone, a key the BIOS has no code for)
   uint8_t CH;
   uint8_t SCAN;
 };
@@ -45,4 +69,4 @@ ENTRY KEY_DOWN(uint16_t VK, uint16_t CHAR, uint32_t STATE);
 // digits, as the code page's character without a scan code.
 ENTRY ALT_RELEASED(uint16_t CHAR);
 
-}  // namespace windows_keys
+}   // namespace windows_keys

@@ -34,4 +34,4 @@ void MAIN() {
   console::HALT(0);
 }
 
-}  // namespace ASK_NUMBER
+}   // namespace ASK_NUMBER

@@ -8,4 +8,4 @@ namespace ASK_NUMBER {
 // the answer, then a key to end (exit code 0).
 [[noreturn]] void MAIN();
 
-}  // namespace ASK_NUMBER
+}   // namespace ASK_NUMBER

@@ -9,7 +9,7 @@
 
 namespace {
 void PROGRAM() { ASK_NUMBER::MAIN(); }
-}  // namespace
+}   // namespace
 
 int main() {
   script::RESET();

@@ -39,7 +39,8 @@ std::string SNAPSHOT(HANDLE CONSOLE) {
   for (int R = 0; R < H; ++R) {
     for (int K = 0; K < W; ++K) {
       const CHAR_INFO& X = CELLS[size_t(R) * size_t(W) + size_t(K)];
-      std::snprintf(LINE, sizeof LINE, "%04x%02x", unsigned(X.Char.UnicodeChar), unsigned(X.Attributes & 0xFF));
+      std::snprintf(LINE, sizeof LINE, "%04x%02x", unsigned(X.Char.UnicodeChar),
+                    unsigned(X.Attributes & 0xFF));
       T += LINE;
     }
     T += '\n';
@@ -51,7 +52,7 @@ std::string SNAPSHOT(HANDLE CONSOLE) {
 // tell its exit code.
 BOOL WINAPI OUTLIVE(DWORD TYPE) { return TYPE == CTRL_C_EVENT || TYPE == CTRL_BREAK_EVENT; }
 
-}  // namespace
+}   // namespace
 
 int wmain(int ARGC, wchar_t** ARGV) {
   if (ARGC != 3) {
@@ -64,10 +65,11 @@ int wmain(int ARGC, wchar_t** ARGV) {
   // The program's standard handles are the console's, whatever this
   // helper's own were started with.
   SECURITY_ATTRIBUTES INHERITED{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE KEYBOARD = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &INHERITED, OPEN_EXISTING, 0, nullptr);
-  const HANDLE SHOWN = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   &INHERITED, OPEN_EXISTING, 0, nullptr);
+  const HANDLE KEYBOARD =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &INHERITED,
+                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE SHOWN = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &INHERITED, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW SI{};
   SI.cb = sizeof SI;
   SI.dwFlags = STARTF_USESTDHANDLES;

@@ -159,9 +159,9 @@ bool PREFIX_READY() {
     PREFIX.WHY = "wineboot could not make a prefix";
     return false;
   }
-  const int R = RUN_COMMAND({"wine", "reg", "add", "HKCU\\Console", "/v", "MenuMask", "/t", "REG_DWORD", "/d", "1",
-                             "/f"},
-                            WINE_ENV(), 60000);
+  const int R = RUN_COMMAND(
+      {"wine", "reg", "add", "HKCU\\Console", "/v", "MenuMask", "/t", "REG_DWORD", "/d", "1", "/f"},
+      WINE_ENV(), 60000);
   if (R != 0) {
     PREFIX.WHY = "the console's settings could not be written";
     return false;
@@ -180,7 +180,8 @@ class PREFIX_CLEANUP : public ::testing::Environment {
     PREFIX.FOLDER.clear();
   }
 };
-[[maybe_unused]] ::testing::Environment* const CLEANUP = ::testing::AddGlobalTestEnvironment(new PREFIX_CLEANUP);
+[[maybe_unused]] ::testing::Environment* const CLEANUP =
+    ::testing::AddGlobalTestEnvironment(new PREFIX_CLEANUP);
 
 // What is missing for a test that needs the programs named; "" when nothing.
 std::string MISSING(const std::vector<std::string>& PROGRAMS, bool PEEK) {
@@ -192,13 +193,13 @@ std::string MISSING(const std::vector<std::string>& PROGRAMS, bool PEEK) {
   return "";
 }
 
-#define NEEDS(PROGRAMS, PEEK)                                       \
-  do {                                                              \
-    const std::string WHY = MISSING(PROGRAMS, PEEK);                \
-    if (!WHY.empty()) {                                             \
-      if (REQUIRED()) FAIL() << WHY;                                \
-      GTEST_SKIP() << WHY;                                          \
-    }                                                               \
+#define NEEDS(PROGRAMS, PEEK)                        \
+  do {                                               \
+    const std::string WHY = MISSING(PROGRAMS, PEEK); \
+    if (!WHY.empty()) {                              \
+      if (REQUIRED()) FAIL() << WHY;                 \
+      GTEST_SKIP() << WHY;                           \
+    }                                                \
   } while (0)
 
 // ---- The scripted console's screens of a session --------------------------------
@@ -208,9 +209,9 @@ std::string MISSING(const std::vector<std::string>& PROGRAMS, bool PEEK) {
 struct STEP {
   const char* LABEL;
   const char* KEYS;
-  const char* TYPED;          // a terminal's bytes, or xdotool's arguments ("key x", "click 1")
+  const char* TYPED;             // a terminal's bytes, or xdotool's arguments ("key x", "click 1")
   const char* SHOWS = nullptr;   // a text the screen shows once it is up
-  bool COMPARE = true;        // false: only waited for, on the way to the screens a test is about
+  bool COMPARE = true;           // false: only waited for, on the way to the screens a test is about
 };
 
 void PROGRAM() { PAY::MAIN(); }
@@ -295,11 +296,18 @@ bool LAUNCH_TTY(TTY_SESSION& S) {
                                             "set -as terminal-overrides ',*:rep@'\n"
                                             "bind -n Home send-keys -H 1b 5b 48\n"
                                             "bind -n End send-keys -H 1b 5b 46\n";
-  const std::vector<std::string> ARGS = {
-      "tmux", "-S", S.FOLDER + "/tmux.socket", "-f", S.FOLDER + "/tmux.conf", "new-session",
-      "sh", "-c",
-      "trap : INT; tty >\"$1\"; wine \"$0\"; CODE=$?; wineserver -w; echo \"[pay ended: $CODE]\"; exec sleep 120",
-      PAY_EXE(), S.FOLDER + "/pane.tty"};
+  const std::vector<std::string> ARGS = {"tmux",
+                                         "-S",
+                                         S.FOLDER + "/tmux.socket",
+                                         "-f",
+                                         S.FOLDER + "/tmux.conf",
+                                         "new-session",
+                                         "sh",
+                                         "-c",
+                                         "trap : INT; tty >\"$1\"; wine \"$0\"; CODE=$?; wineserver -w; echo "
+                                         "\"[pay ended: $CODE]\"; exec sleep 120",
+                                         PAY_EXE(),
+                                         S.FOLDER + "/pane.tty"};
   winsize W{};
   W.ws_row = 25;
   W.ws_col = 80;
@@ -317,7 +325,8 @@ bool LAUNCH_TTY(TTY_SESSION& S) {
     if (SLAVE > 2) close(SLAVE);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
-    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_TMPDIR", "STY", "COLORTERM", "DISPLAY"}) unsetenv(V);
+    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_TMPDIR", "STY", "COLORTERM", "DISPLAY"})
+      unsetenv(V);
     for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
     std::vector<char*> ARGV;
     for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
@@ -342,8 +351,7 @@ void DRAIN(TTY_SESSION& S, int MS) {
   if (const char* DUMP = std::getenv("WINE_DUMP")) std::ofstream(DUMP, std::ios::app).write(BUF, N);
   const std::string& R = vt::REPLIES(S.T);
   if (R.size() > S.REPLIED) {
-    if (write(S.MASTER, R.data() + S.REPLIED, R.size() - S.REPLIED) < 0) {
-    }
+    if (write(S.MASTER, R.data() + S.REPLIED, R.size() - S.REPLIED) < 0) {}
     S.REPLIED = R.size();
   }
 }
@@ -428,16 +436,18 @@ std::string TTY_DIFFERENCES(const TTY_SESSION& S, const script::SCREEN& SHOT) {
       if (!BLANK) OK = OK && SAME_COLOUR(A & 15, K.FG, true) && !K.BOLD;
       if (!OK && ++FAULTS <= 6)
         D += "row " + std::to_string(ROW + 1) + " col " + std::to_string(COL + 1) + ": attribute " +
-             std::to_string(A) + " shown as fg " + std::to_string(K.FG) + " bg " + std::to_string(K.BG) + "\n";
+             std::to_string(A) + " shown as fg " + std::to_string(K.FG) + " bg " + std::to_string(K.BG) +
+             "\n";
     }
-    if (GOT != WANT) D += "row " + std::to_string(ROW + 1) + ":\n  shown  \"" + GOT + "\"\n  wanted \"" + WANT + "\"\n";
+    if (GOT != WANT)
+      D += "row " + std::to_string(ROW + 1) + ":\n  shown  \"" + GOT + "\"\n  wanted \"" + WANT + "\"\n";
   }
   const vt::CURSOR C = vt::GET_CURSOR(S.T);
   if (C.VISIBLE != !SHOT.CURSOR_HIDDEN())
     D += std::string("cursor ") + (C.VISIBLE ? "shown" : "hidden") + ", wanted the other\n";
   else if (C.VISIBLE && (C.ROW != SHOT.CURSOR_ROW - 1 || C.COL != SHOT.CURSOR_COL - 1))
-    D += "cursor at row " + std::to_string(C.ROW + 1) + " col " + std::to_string(C.COL + 1) + ", wanted row " +
-         std::to_string(SHOT.CURSOR_ROW) + " col " + std::to_string(SHOT.CURSOR_COL) + "\n";
+    D += "cursor at row " + std::to_string(C.ROW + 1) + " col " + std::to_string(C.COL + 1) +
+         ", wanted row " + std::to_string(SHOT.CURSOR_ROW) + " col " + std::to_string(SHOT.CURSOR_COL) + "\n";
   return D;
 }
 
@@ -472,25 +482,28 @@ bool RUN_TTY_STEPS(TTY_SESSION& S, const std::vector<STEP>& STEPS, const script:
 void EXPECT_TTY_ENDS_AT_CTRL_C(TTY_SESSION& S) {
   const std::string ENDED = "[pay ended: 255]";
   if (write(S.MASTER, "\x03", 1) != 1) ADD_FAILURE() << "write to the terminal failed";
-  ASSERT_TRUE(AWAIT_TTY(S, [&] { return vt::FIND_ROW(S.T, "[pay ended:") >= 0; }, STEP_TIMEOUT_MS))
-      << "the program did not end at Ctrl-C:\n" << TTY_TEXT(S);
+  ASSERT_TRUE(AWAIT_TTY(
+      S, [&] { return vt::FIND_ROW(S.T, "[pay ended:") >= 0; }, STEP_TIMEOUT_MS))
+      << "the program did not end at Ctrl-C:\n"
+      << TTY_TEXT(S);
   const uint64_t END = NOW_MS() + 300;
   while (NOW_MS() < END) DRAIN(S, 20);
   const int ROW = vt::FIND_ROW(S.T, ENDED);
   ASSERT_GE(ROW, 0) << TTY_TEXT(S);
   const int COL = int(vt::ROW_TEXT(S.T, ROW).find(ENDED));
   const vt::CELL K = vt::AT(S.T, ROW, COL);
-  EXPECT_TRUE(K.FG == -1 && K.BG == -1 && !K.BOLD && !K.REV) << "the line after the program is not in the default rendition";
+  EXPECT_TRUE(K.FG == -1 && K.BG == -1 && !K.BOLD && !K.REV)
+      << "the line after the program is not in the default rendition";
   EXPECT_TRUE(vt::GET_CURSOR(S.T).VISIBLE) << "the cursor is left hidden";
 }
 
-#define START_TTY_SESSION(S)                                         \
-  NEEDS((std::vector<std::string>{"wine", "tmux"}), false);          \
-  TTY_SESSION S;                                                     \
-  {                                                                  \
-    const std::string WHY = START_TTY(S);                            \
-    ASSERT_TRUE(WHY.empty()) << WHY;                                 \
-  }                                                                  \
+#define START_TTY_SESSION(S)                                \
+  NEEDS((std::vector<std::string>{"wine", "tmux"}), false); \
+  TTY_SESSION S;                                            \
+  {                                                         \
+    const std::string WHY = START_TTY(S);                   \
+    ASSERT_TRUE(WHY.empty()) << WHY;                        \
+  }                                                         \
   static_cast<void>(0)
 
 // Every screen of a session, splash to the continue prompt, cell for cell
@@ -531,12 +544,16 @@ TEST(WineTerminal, EditingKeysAltDAndARefusedKey) {
       {"Ins: overwrite mode", "~I", "\x1b[2~"},
       {"Home as SS3 H", "~H", "\x1bOH"},
       {"4 over the 3", "4", "4"},
-      {"Alt-D clears", "~A", "\x1b" "d"},
+      {"Alt-D clears", "~A",
+       "\x1b"
+       "d"},
       {"45 typed", "45", "45"},
       {"Esc: the question again, empty", "\x1b", "\x1b"},
       {"-1 refused", "-1\r", "-1\r", "Error value must be"},
       {"Esc puts the value back", "\x1b", "\x1b"},
-      {"rate question", "~A1\r", "\x1b" "d1\r"},
+      {"rate question", "~A1\r",
+       "\x1b"
+       "d1\r"},
   };
   const script::RESULT WANT = EXPECTED(STEPS);
   START_TTY_SESSION(S);
@@ -580,7 +597,8 @@ CONSOLE_VIEW READ_VIEW(const std::string& PATH) {
   if (!std::getline(F, HEAD)) return V;
   int VISIBLE = 0;
   if (std::sscanf(HEAD.c_str(), "window %d %d cursor %d %d size %d visible %d", &V.W, &V.H, &V.CURSOR_COL,
-                  &V.CURSOR_ROW, &V.CURSOR_SIZE, &VISIBLE) != 6 || V.W <= 0 || V.H <= 0)
+                  &V.CURSOR_ROW, &V.CURSOR_SIZE, &VISIBLE) != 6 ||
+      V.W <= 0 || V.H <= 0)
     return V;
   V.VISIBLE = VISIBLE != 0;
   std::string LINE;
@@ -601,7 +619,8 @@ CONSOLE_VIEW READ_VIEW(const std::string& PATH) {
 // front end gives them to the console.
 std::string VIEW_DIFFERENCES(const CONSOLE_VIEW& V, const script::SCREEN& SHOT) {
   if (!V.VALID) return "no console read yet\n";
-  if (V.W < 80 || V.H < 25) return "the window is " + std::to_string(V.W) + " x " + std::to_string(V.H) + "\n";
+  if (V.W < 80 || V.H < 25)
+    return "the window is " + std::to_string(V.W) + " x " + std::to_string(V.H) + "\n";
   std::string D;
   int FAULTS = 0;
   for (int R = 0; R < 25; ++R)
@@ -613,14 +632,15 @@ std::string VIEW_DIFFERENCES(const CONSOLE_VIEW& V, const script::SCREEN& SHOT) 
                          V.ATTRS[I] == windows_cells::ATTRIBUTE_OF(A, false, true));
       if (!SAME && ++FAULTS <= 6) {
         char BUF[128];
-        std::snprintf(BUF, sizeof BUF, "row %d col %d: %04x/%02x, wanted code %d attribute %02x\n", R + 1, C + 1,
-                      unsigned(V.CHARS[I]), unsigned(V.ATTRS[I]), CODE, A);
+        std::snprintf(BUF, sizeof BUF, "row %d col %d: %04x/%02x, wanted code %d attribute %02x\n", R + 1,
+                      C + 1, unsigned(V.CHARS[I]), unsigned(V.ATTRS[I]), CODE, A);
         D += BUF;
       }
     }
   if (FAULTS > 6) D += std::to_string(FAULTS) + " cells differ in all\n";
   const int SIZE = windows_cells::CURSOR_SIZE(SHOT.CURSOR_START, SHOT.CURSOR_END, false);
-  if (V.VISIBLE != (SIZE > 0)) D += std::string("cursor ") + (V.VISIBLE ? "shown" : "hidden") + ", wanted the other\n";
+  if (V.VISIBLE != (SIZE > 0))
+    D += std::string("cursor ") + (V.VISIBLE ? "shown" : "hidden") + ", wanted the other\n";
   if (SIZE > 0 && V.CURSOR_SIZE != SIZE)
     D += "cursor size " + std::to_string(V.CURSOR_SIZE) + ", wanted " + std::to_string(SIZE) + "\n";
   if (SIZE > 0 && (V.CURSOR_COL != SHOT.CURSOR_COL - 1 || V.CURSOR_ROW != SHOT.CURSOR_ROW - 1))
@@ -633,7 +653,7 @@ struct X_SESSION {
   std::string FOLDER;
   pid_t XVFB = -1, CONSOLE = -1;
   std::string DISPLAY;
-  std::string WINDOW;       // the console window's X id
+  std::string WINDOW;                // the console window's X id
   int WIDTH_PX = 0, HEIGHT_PX = 0;   // its first size
 
   X_SESSION() = default;
@@ -706,8 +726,9 @@ bool START_X(X_SESSION& X) {
   X.FOLDER = TEMPLATE;
   int P[2];
   if (pipe(P) != 0) return false;
-  X.XVFB = SPAWN({"Xvfb", "-displayfd", std::to_string(P[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                 P[1]);
+  X.XVFB =
+      SPAWN({"Xvfb", "-displayfd", std::to_string(P[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            {}, P[1]);
   close(P[1]);
   std::string NUMBER;
   pollfd F{P[0], POLLIN, 0};
@@ -761,7 +782,8 @@ bool START_CONSOLE(X_SESSION& X) {
   return false;
 }
 
-bool AWAIT_VIEW(const X_SESSION& X, const std::function<bool(const CONSOLE_VIEW&)>& DONE, int MS, CONSOLE_VIEW& V) {
+bool AWAIT_VIEW(const X_SESSION& X, const std::function<bool(const CONSOLE_VIEW&)>& DONE, int MS,
+                CONSOLE_VIEW& V) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   for (;;) {
     V = READ_VIEW(X.SCREEN_FILE());
@@ -821,10 +843,10 @@ int AWAIT_EXIT(const X_SESSION& X, int MS) {
   return -1;
 }
 
-#define START_X_SESSION(X)                                                              \
-  NEEDS((std::vector<std::string>{"wine", "Xvfb", "xdotool"}), true);                 \
-  X_SESSION X;                                                                          \
-  ASSERT_TRUE(START_X(X)) << "Xvfb or wine's windowed console did not come up";        \
+#define START_X_SESSION(X)                                                      \
+  NEEDS((std::vector<std::string>{"wine", "Xvfb", "xdotool"}), true);           \
+  X_SESSION X;                                                                  \
+  ASSERT_TRUE(START_X(X)) << "Xvfb or wine's windowed console did not come up"; \
   static_cast<void>(0)
 
 // In the windowed console: the left button takes a field and the right
@@ -850,8 +872,10 @@ TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
   // Below 80 x 25: the notice, and a 5 typed meanwhile is held.
   XDOTOOL(X, {"windowsize", X.WINDOW, std::to_string(X.WIDTH_PX / 2), std::to_string(X.HEIGHT_PX / 2)});
   CONSOLE_VIEW V;
-  ASSERT_TRUE(AWAIT_VIEW(X, [](const CONSOLE_VIEW& W) { return W.SHOWS("80 x 25"); }, STEP_TIMEOUT_MS, V))
-      << "no notice in the small window:\n" << V.TEXT();
+  ASSERT_TRUE(AWAIT_VIEW(
+      X, [](const CONSOLE_VIEW& W) { return W.SHOWS("80 x 25"); }, STEP_TIMEOUT_MS, V))
+      << "no notice in the small window:\n"
+      << V.TEXT();
   EXPECT_TRUE(V.W < 80 || V.H < 25) << "the window did not get smaller";
   X_INPUT(X, "type 5");
   usleep(500000);
@@ -870,4 +894,4 @@ TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
   EXPECT_EQ(AWAIT_EXIT(X, STEP_TIMEOUT_MS), 255);
 }
 
-}  // namespace
+}   // namespace
