@@ -17,7 +17,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test
+.PHONY: windows windows-test format format-check
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -77,6 +77,17 @@ windows-test: windows
 	@tools/packages.sh build test windows
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,wine_console_test)
 	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/wine_console_test
+
+# Every C++ file in the style of .clang-format: rewritten, or only checked
+# (CI), failing on the first file that differs.
+CXX_FILES = git ls-files '*.cpp' '*.h' '*.c'
+format:
+	@tools/packages.sh style
+	@$(CXX_FILES) | xargs clang-format -i
+
+format-check:
+	@tools/packages.sh style
+	@$(CXX_FILES) | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

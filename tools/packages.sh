@@ -1,9 +1,9 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
-# Makefile and CI. Given the parts (build, test, bench, fuzz, windows), it finds what
-# is missing; run as root it installs that with apt-get, otherwise it prints
-# the one command that would and fails. Where there is no dpkg (not Debian
-# or Ubuntu), it checks nothing.
+# Makefile and CI. Given the parts (build, test, bench, style, fuzz,
+# windows), it finds what is missing; run as root it installs that with
+# apt-get, otherwise it prints the one command that would and fails. Where
+# there is no dpkg (not Debian or Ubuntu), it checks nothing.
 set -eu
 
 packages() {
@@ -13,6 +13,8 @@ packages() {
     # mosh: the program is read back through mosh-client and mosh-server.
     test)  echo libgtest-dev libgmock-dev libvterm-dev tmux screen mosh ncurses-term ;;
     bench) echo libbenchmark-dev python3 ;;
+    # The formatter whose rules .clang-format gives; CI checks every file.
+    style) echo clang-format ;;
     # The Windows build: the mingw-w64 cross compiler; its tests run it
     # under wine (64-bit), in a window on Xvfb driven with xdotool.
     windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool ;;
