@@ -56,13 +56,14 @@ bench:
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF)
 	@python3 bench/report.py --build $(BUILD)
 
-# Every fuzzer for FUZZ_SECONDS (clang's libFuzzer); fails on any finding.
+# Every fuzzer for FUZZ_SECONDS (clang's libFuzzer), or one for a time of
+# its own (FUZZ_OWN_SECONDS=term_input=600); fails on any finding.
 FUZZ_SECONDS ?= 60
 fuzz:
 	@tools/packages.sh build fuzz
 	$(call CONFIGURE_AND_BUILD,$(FUZZ_BUILD),$(RELEASE) -DPAY_FUZZ=ON \
 	  -DBUILD_TESTING=OFF -DPAY_BENCH=OFF,,CXX=clang++)
-	@fuzz/run.sh $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS)
+	@fuzz/run.sh $(abspath $(FUZZ_BUILD)) $(FUZZ_SECONDS) $(FUZZ_OWN_SECONDS)
 
 # pay.exe and the library for 64-bit Windows, cross-built with mingw-w64
 # (cmake/mingw-w64-x86_64.cmake) into WINDOWS_BUILD.

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of BUILD (configured with -DPAY_FUZZ=ON) for
-# SECONDS from its seeds (fuzz/corpus/<name>/, committed) and its working
+# SECONDS (NAME=SECONDS pairs after it give one fuzzer its own time, e.g.
+# term_input=600) from its seeds (fuzz/corpus/<name>/, committed) and its working
 # corpus (fuzz/corpus-work/<name>/, ignored). libFuzzer exits non-zero on a
 # crash, a sanitizer report, a hang past -timeout or a failed check, and
 # leaves the input in fuzz/corpus-findings/.
 set -euo pipefail
 BUILD=${1:?build directory}
 SECONDS_EACH=${2:-60}
+shift $(($# < 2 ? $# : 2))
+declare -A OWN_SECONDS=()
+for PAIR in "$@"; do OWN_SECONDS[${PAIR%%=*}]=${PAIR#*=}; done
 cd "$(dirname "$0")"
 FLAGS=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 mkdir -p corpus-findings
@@ -14,9 +18,10 @@ mkdir -p corpus-findings
 for SOURCE in *_fuzz.cpp; do
   T=${SOURCE%.cpp}
   N=${T%_fuzz}
+  S=${OWN_SECONDS[$N]:-$SECONDS_EACH}
   mkdir -p corpus-work/$N corpus/$N
-  echo "== $T for $SECONDS_EACH s (log: fuzz/corpus-findings/$N.log)"
-  if ! "$BUILD/$T" corpus-work/$N corpus/$N -max_total_time="$SECONDS_EACH" "${FLAGS[@]}" \
+  echo "== $T for $S s (log: fuzz/corpus-findings/$N.log)"
+  if ! "$BUILD/$T" corpus-work/$N corpus/$N -max_total_time="$S" "${FLAGS[@]}" \
        -artifact_prefix=corpus-findings/$N- >corpus-findings/$N.log 2>&1; then
     tail -n 60 corpus-findings/$N.log
     echo "== $T: FINDING"
