@@ -325,6 +325,46 @@ void MOUSE_SET_BUTTONS(uint8_t BITS) {
   MOUSE_BUTTONS = BITS & 3;
 }
 
+namespace {
+struct POINTER_REPORT {
+  int COL, ROW;
+  uint8_t BUTTONS;
+};
+std::vector<POINTER_REPORT> POINTER_QUEUE;
+constexpr size_t POINTER_QUEUE_MAX = 256;
+// The pointer's last cell, -1 before the first report; whether a press was
+// applied that the program has not read yet (as of which button read).
+int POINTER_COL = -1, POINTER_ROW = -1;
+bool PRESS_UNSEEN = false;
+uint32_t PRESS_READS_AT = 0;
+}   // namespace
+
+void POINTER_REPORTED(int COL, int ROW, uint8_t BUTTONS) { POINTER_QUEUE.push_back({COL, ROW, BUTTONS}); }
+
+void POINTER_PLACED(int COL, int ROW) {
+  POINTER_COL = COL;
+  POINTER_ROW = ROW;
+}
+
+void POINTER_APPLY() {
+  if (PRESS_UNSEEN && MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
+  size_t I = 0;
+  for (; I < POINTER_QUEUE.size(); ++I) {
+    const POINTER_REPORT& E = POINTER_QUEUE[I];
+    const bool RELEASES = (MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
+    if (RELEASES && PRESS_UNSEEN && POINTER_QUEUE.size() < POINTER_QUEUE_MAX) break;
+    if (POINTER_COL >= 0) MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
+    POINTER_PLACED(E.COL, E.ROW);
+    const bool PRESSES = (E.BUTTONS & ~MOUSE_BUTTONS & 3) != 0;
+    MOUSE_SET_BUTTONS(E.BUTTONS);
+    if (PRESSES) {
+      PRESS_UNSEEN = true;
+      PRESS_READS_AT = MOUSE_BUTTON_READS;
+    }
+  }
+  POINTER_QUEUE.erase(POINTER_QUEUE.begin(), POINTER_QUEUE.begin() + long(I));
+}
+
 uint64_t NOW_MS() { return FRONT_END.NOW_MS(); }
 
 void WAIT_MS(uint32_t MS) {
@@ -363,6 +403,9 @@ void* GETMEM(uint32_t SIZE) {
 }
 
 void POWER_ON() {
+  POINTER_QUEUE.clear();
+  POINTER_PLACED(-1, -1);
+  PRESS_UNSEEN = false;
   // A fresh machine: the memory handed out before is gone.
   for (void* P : BLOCKS) std::free(P);
   BLOCKS.clear();

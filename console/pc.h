@@ -128,6 +128,16 @@ extern uint32_t MOUSE_BUTTON_READS;   // times the program has read the buttons
 // Relative motion in driver units and new button bits, from the front end.
 void MOUSE_MOVED(int DX, int DY);
 void MOUSE_SET_BUTTONS(uint8_t BITS);
+// A real pointer's reports, in cells from 0, for the driver in order. A
+// release waits while the program has not yet read the buttons with the
+// press held: a quick click comes as press and release at once, and the
+// program, which samples the buttons, would otherwise never see it. A long
+// wait (the program not reading the mouse at all) lets the reports through
+// all the same. POINTER_PLACED only says where the pointer now is, as
+// while the display is hidden; POINTER_APPLY hands over what may go.
+void POINTER_REPORTED(int COL, int ROW, uint8_t BUTTONS);
+void POINTER_PLACED(int COL, int ROW);
+void POINTER_APPLY();
 
 // ---- Timer and speaker -------------------------------------------------------
 

@@ -48,15 +48,6 @@ bool RANG = false;
 // keys of one burst (a paste) ring it once, however many there are.
 bool BURST_RANG = false;
 
-// The real pointer's last cell, -1 before the first report.
-int POINTER_COL = -1, POINTER_ROW = -1;
-// Mouse reports not yet applied to the driver, and whether a press was
-// applied that the program has not read yet (as of which button read).
-std::vector<term_input::EVENT> MOUSE_QUEUE;
-constexpr size_t MOUSE_QUEUE_MAX = 256;
-bool PRESS_UNSEEN = false;
-uint32_t PRESS_READS_AT = 0;
-
 // Tones closer together than this ring one bell.
 constexpr uint64_t BELL_GAP_MS = 100;
 
@@ -181,31 +172,6 @@ void UPDATE() {
   PREPARE_RESTORE();
 }
 
-// Applies the mouse reports in order. A release waits while the program
-// has not yet read the buttons with the press held: terminals send a quick
-// click as press and release in one read, and the program, which samples
-// the buttons, would otherwise never see it. A long wait (the program not
-// reading the mouse at all) lets the reports through all the same.
-void APPLY_MOUSE() {
-  if (PRESS_UNSEEN && pc::MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
-  size_t I = 0;
-  for (; I < MOUSE_QUEUE.size(); ++I) {
-    const term_input::EVENT& E = MOUSE_QUEUE[I];
-    const bool RELEASES = (pc::MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
-    if (RELEASES && PRESS_UNSEEN && MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) break;
-    if (POINTER_COL >= 0) pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
-    POINTER_COL = E.COL;
-    POINTER_ROW = E.ROW;
-    const bool PRESSES = (E.BUTTONS & ~pc::MOUSE_BUTTONS & 3) != 0;
-    pc::MOUSE_SET_BUTTONS(E.BUTTONS);
-    if (PRESSES) {
-      PRESS_UNSEEN = true;
-      PRESS_READS_AT = pc::MOUSE_BUTTON_READS;
-    }
-  }
-  MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
-}
-
 // Whether the terminal's size now differs from the one drawn.
 bool SIZE_DIFFERS() {
   winsize W{};
@@ -253,17 +219,15 @@ void DELIVER() {
         break;
       case term_input::KIND::BREAK: pc::BREAK_ARRIVED(); break;
       case term_input::KIND::MOUSE:
-        if (DISPLAY_HIDDEN()) {
-          POINTER_COL = E.COL;
-          POINTER_ROW = E.ROW;
-        } else {
-          MOUSE_QUEUE.push_back(E);
-        }
+        if (DISPLAY_HIDDEN())
+          pc::POINTER_PLACED(E.COL, E.ROW);
+        else
+          pc::POINTER_REPORTED(E.COL, E.ROW, E.BUTTONS);
         break;
     }
   }
   EVENTS.swap(HELD);
-  APPLY_MOUSE();
+  pc::POINTER_APPLY();
 }
 
 // When the terminal was last looked at: a poll that must not wait looks

@@ -68,19 +68,6 @@ int CURSOR_COL_SHOWN = -1, CURSOR_ROW_SHOWN = -1, CURSOR_SIZE_SHOWN = -1;
 // can see.
 std::vector<windows_keys::ENTRY> HELD;
 
-// Mouse reports not yet applied to the driver, the real pointer's last
-// cell (-1 before the first report), and whether a press was applied that
-// the program has not read yet (as of which button read).
-struct POINTER_REPORT {
-  int COL, ROW;
-  uint8_t BUTTONS;
-};
-std::vector<POINTER_REPORT> MOUSE_QUEUE;
-constexpr size_t MOUSE_QUEUE_MAX = 256;
-int POINTER_COL = -1, POINTER_ROW = -1;
-bool PRESS_UNSEEN = false;
-uint32_t PRESS_READS_AT = 0;
-
 // Ctrl-C and Ctrl-Break come on a thread of the system's: counted there,
 // and the main thread woken through the event.
 HANDLE BREAK_EVENT = nullptr;
@@ -248,38 +235,13 @@ void UPDATE() {
 
 // ---- Input ---------------------------------------------------------------------
 
-// Applies the mouse reports in order. A release waits while the program
-// has not yet read the buttons with the press held: a quick click comes as
-// press and release in one read, and the program, which samples the
-// buttons, would otherwise never see it. A long wait (the program not
-// reading the mouse at all) lets the reports through all the same.
-void APPLY_MOUSE() {
-  if (PRESS_UNSEEN && pc::MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
-  size_t I = 0;
-  for (; I < MOUSE_QUEUE.size(); ++I) {
-    const POINTER_REPORT& E = MOUSE_QUEUE[I];
-    const bool RELEASES = (pc::MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
-    if (RELEASES && PRESS_UNSEEN && MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) break;
-    if (POINTER_COL >= 0) pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
-    POINTER_COL = E.COL;
-    POINTER_ROW = E.ROW;
-    const bool PRESSES = (E.BUTTONS & ~pc::MOUSE_BUTTONS & 3) != 0;
-    pc::MOUSE_SET_BUTTONS(E.BUTTONS);
-    if (PRESSES) {
-      PRESS_UNSEEN = true;
-      PRESS_READS_AT = pc::MOUSE_BUTTON_READS;
-    }
-  }
-  MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
-}
-
 // Hands the keys read to the machine once the page shows, and the mouse.
 void DELIVER() {
   if (!DISPLAY_HIDDEN()) {
     for (const windows_keys::ENTRY& E : HELD) pc::KEY_ARRIVED(E.CH, E.SCAN);
     HELD.clear();
   }
-  APPLY_MOUSE();
+  pc::POINTER_APPLY();
 }
 
 // One key entry read; Ctrl-C arriving as a key (where the console does not
@@ -318,14 +280,11 @@ void READ_RECORDS(int ROOM) {
     } else if (R.EventType == MOUSE_EVENT) {
       const MOUSE_EVENT_RECORD& M = R.Event.MouseEvent;
       if (M.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) continue;
-      const POINTER_REPORT P{M.dwMousePosition.X - ORIGIN_X, M.dwMousePosition.Y - ORIGIN_Y,
-                             uint8_t(M.dwButtonState & 3)};
-      if (DISPLAY_HIDDEN()) {
-        POINTER_COL = P.COL;
-        POINTER_ROW = P.ROW;
-      } else if (MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) {
-        MOUSE_QUEUE.push_back(P);
-      }
+      const int COL = M.dwMousePosition.X - ORIGIN_X, ROW = M.dwMousePosition.Y - ORIGIN_Y;
+      if (DISPLAY_HIDDEN())
+        pc::POINTER_PLACED(COL, ROW);
+      else
+        pc::POINTER_REPORTED(COL, ROW, uint8_t(M.dwButtonState & 3));
     }
     // Size records: the size is read below, whatever reported it. Focus
     // and menu records mean nothing here.
