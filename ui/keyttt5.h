@@ -84,11 +84,13 @@ constexpr uint8_t KEY_ALT_Z = 172;
 // Alt with a digit: Alt-1 to Alt-8 are 248-255, Alt-9 134, Alt-0 135.
 constexpr uint8_t KEY_ALT_1 = 248, KEY_ALT_9 = 134, KEY_ALT_0 = 135;
 
-// Mouse actions. Motion is measured from the centre cell (column 40, row 13
-// counted from 1), where GETKEY puts the pointer each time before it waits:
-// two rows up or down, or more than HORIZ_SENSITIVITY columns across, give
-// one motion code. A button gives its code about every 200 ms while it is
-// held; both buttons together give none.
+// Mouse actions. Before it waits, GETKEY puts the pointer on column 40, row
+// 13 (read back from 0 as 39, 12) and measures motion against that cell:
+// one row up gives MOUSE_UP, three rows down MOUSE_DOWN; with the default
+// HORIZ_SENSITIVITY of 1, one column left gives MOUSE_LEFT, three columns
+// right MOUSE_RIGHT. Each call gives at most one motion code, and motion
+// wins over a button in the same moment. A button gives its code about
+// every 200 ms while it is held; both buttons together give none.
 constexpr uint8_t MOUSE_UP = 128;             // pointer moved up
 constexpr uint8_t MOUSE_DOWN = 129;           // pointer moved down
 constexpr uint8_t MOUSE_LEFT = 130;           // pointer moved left
@@ -99,9 +101,10 @@ constexpr uint8_t MOUSE_LEFT_BUTTON = 133;    // left button alone
 // True when a mouse driver was found at start-up; GETKEY then reads the
 // mouse as well as the keyboard. Set by START_UP only.
 extern bool MOUSED;
-// The dead zone across, in cells: the pointer must move more than this many
-// columns from the centre to give MOUSE_LEFT or MOUSE_RIGHT. 1 after
-// start-up when a mouse is present (so three columns), else unused.
+// The dead zone across, in cells, measured from column 40 (counted from 0):
+// MOUSE_RIGHT needs the pointer more than this many columns right of it,
+// MOUSE_LEFT more than this many left of it. 1 after start-up when a mouse
+// is present, else unused.
 extern int16_t HORIZ_SENSITIVITY;
 // The two hooks and the click; DEFAULT_SETTINGS sets them to do nothing.
 extern KEY_HOOKS KTTT;
