@@ -11,7 +11,8 @@
 namespace console {
 
 // Start-up: keeps the adapter's text mode and takes as the current attribute
-// the one under the cursor, blink cleared.
+// the one under the cursor, blink cleared. TTT5::START_UP calls it first.
+// Nothing in the console services allocates.
 void START();
 
 // The current attribute of cleared screens and of text written at the cursor.
@@ -34,13 +35,15 @@ void WRITELN(const std::string& TEXT = "");
 
 // Column and row from 1; a position off the screen is ignored.
 void SET_CURSOR(int COL, int ROW);
+// The cursor's column and row, from 1.
 int WHERE_COL();
 int WHERE_ROW();
 
 // Text rows of the display, from the video BIOS; 25 when it tells none.
 int SCREEN_ROWS();
 
-// Blocks for MS milliseconds; 0 or less returns at once.
+// Blocks for MS milliseconds (on the scripted front end the virtual clock
+// moves on at once); 0 or less returns at once.
 void DELAY(int32_t MS);
 
 // True while a key, or the second half of an extended key, waits.
@@ -49,12 +52,15 @@ bool KEYPRESSED();
 // and, on the next read and without waiting, its scan code.
 uint8_t READKEY();
 
-// Speaker: a tone of HZ until silenced.
+// Speaker: a tone of HZ until silenced (a terminal rings its bell).
 void SOUND(uint32_t HZ);
 void NOSOUND();
 
 // Ends the program with an exit code: 0 normal end, 11 fatal library error,
-// 255 Ctrl-Break.
+// 255 Ctrl-Break. The front end puts the terminal or console back (modes,
+// colours, cursor shown, the cursor where the display had it) but leaves
+// the last screen standing: nothing is cleared. A program that wants a
+// clean screen behind it calls CLRSCR (and ONCURSOR) first.
 [[noreturn]] void HALT(int CODE);
 
 }   // namespace console

@@ -151,8 +151,9 @@ extern uint32_t SPEAKER_HZ;   // 0 when silent
 
 // ---- Free memory -------------------------------------------------------------
 
-// The program's free memory, for the blocks it takes and never gives back.
-// Power-on leaves HEAP_FREE bytes free; tests may lower it.
+// The program's free memory, for the blocks it takes and never gives back
+// (in the library only WINTTT5::MKWIN takes any). Power-on gives every block
+// back and leaves 400 KB free; tests may lower HEAP_FREE.
 extern uint32_t HEAP_FREE;
 uint32_t MAXAVAIL();           // the largest free block
 void* GETMEM(uint32_t SIZE);   // null when the memory is short

@@ -158,6 +158,40 @@ TEST(KeyRead, NamedKeysAndSharedCodes) {
   for (const CASE& C : CASES) EXPECT_EQ(int(GETKEY()), int(C.CODE)) << "scan code " << int(C.SCAN);
 }
 
+// The names of the codes, each against the key that gives it: an extended
+// key by its scan code, Alt with a letter by the letter's key.
+TEST(KeyRead, NamedCodesAreWhatTheKeysGive) {
+  POWER(NO_MOUSE);
+  struct CASE {
+    uint8_t SCAN, NAMED;
+  };
+  const CASE CASES[] = {
+      {15, KEY_SHIFT_TAB}, {71, KEY_HOME},       {72, KEY_UP},         {73, KEY_PGUP},
+      {75, KEY_LEFT},      {77, KEY_RIGHT},      {79, KEY_END},        {80, KEY_DOWN},
+      {81, KEY_PGDN},      {82, KEY_INS},        {83, KEY_DEL},        {59, KEY_F1},
+      {60, KEY_F2},        {61, KEY_F3},         {62, KEY_F4},         {63, KEY_F5},
+      {64, KEY_F6},        {65, KEY_F7},         {66, KEY_F8},         {67, KEY_F9},
+      {68, KEY_F10},       {133, KEY_F11},       {134, KEY_F12},       {84, KEY_SHIFT_F1},
+      {94, KEY_CTRL_F1},   {104, KEY_ALT_F1},    {115, KEY_CTRL_LEFT}, {116, KEY_CTRL_RIGHT},
+      {117, KEY_CTRL_END}, {118, KEY_CTRL_PGDN}, {119, KEY_CTRL_HOME}, {132, KEY_CTRL_PGUP},
+      {120, KEY_ALT_1},    {128, KEY_ALT_9},     {129, KEY_ALT_0},
+  };
+  for (const CASE& C : CASES) {
+    script::EXTENDED(C.SCAN);
+    EXPECT_EQ(int(GETKEY()), int(C.NAMED)) << "scan code " << int(C.SCAN);
+  }
+  const uint8_t ALT[26] = {KEY_ALT_A, KEY_ALT_B, KEY_ALT_C, KEY_ALT_D, KEY_ALT_E, KEY_ALT_F, KEY_ALT_G,
+                           KEY_ALT_H, KEY_ALT_I, KEY_ALT_J, KEY_ALT_K, KEY_ALT_L, KEY_ALT_M, KEY_ALT_N,
+                           KEY_ALT_O, KEY_ALT_P, KEY_ALT_Q, KEY_ALT_R, KEY_ALT_S, KEY_ALT_T, KEY_ALT_U,
+                           KEY_ALT_V, KEY_ALT_W, KEY_ALT_X, KEY_ALT_Y, KEY_ALT_Z};
+  for (char L = 'a'; L <= 'z'; ++L) {
+    script::EXTENDED(pc::SCAN_OF_CHARACTER(uint8_t(L)));
+    EXPECT_EQ(int(GETKEY()), int(ALT[L - 'a'])) << "Alt-" << L;
+  }
+  script::TYPE("\b\t\r\x1b ");
+  for (uint8_t NAMED : {KEY_BACKSPACE, KEY_TAB, KEY_ENTER, KEY_ESC, KEY_SPACE}) EXPECT_EQ(GETKEY(), NAMED);
+}
+
 TEST(KeyRead, DroppedKeysInARowAreAllSkipped) {
   POWER(NO_MOUSE);
   script::EXTENDED(14);

@@ -34,17 +34,31 @@ std::string REPLICATE(uint8_t COUNT, char CH);
 void FASTWRITE(uint8_t COL, uint8_t ROW, uint8_t ATTRIBUTE, const std::string& TEXT);
 void PLAINWRITE(uint8_t COL, uint8_t ROW, const std::string& TEXT);
 void FILLATTR(uint8_t COL, uint8_t ROW, uint8_t ATTRIBUTE, uint16_t COUNT);
-// The first 80 characters of TEXT, placed or centred on column 40.
+// None of them moves the cursor or allocates. FASTWRITE writes up to 255
+// characters, each with the attribute byte ATTRIBUTE; PLAINWRITE writes the
+// characters alone, keeping each cell's attribute; FILLATTR sets the
+// attribute of COUNT cells, keeping their characters.
+// WRITEAT: the first 80 characters of TEXT at (COL, ROW) in F on B.
+// WRITECENTER: the same centred on ROW: it starts in column 40 - length / 2
+// (rounded down; column 1 for 80 characters).
 void WRITEAT(uint8_t COL, uint8_t ROW, uint8_t F, uint8_t B, const std::string& TEXT);
 void WRITECENTER(uint8_t ROW, uint8_t F, uint8_t B, const std::string& TEXT);
+// Blanks in F on B over the rectangle from column LEFT, row TOP to column
+// RIGHT, row BOTTOM, all included (RIGHT past 80 counts as 80).
 void CLEARTEXT(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, uint8_t F, uint8_t B);
 
 // Frames in box styles 0-4 (blank, single, double, mixed) or any other
-// character code; FBOX also clears the inside.
+// character code, in F on B, on the border of the rectangle: the corners
+// are (LEFT, TOP) and (RIGHT, BOTTOM), both drawn. FBOX also clears the
+// inside in F on B. Nothing is saved: what the box covers is gone (a window
+// that saves it is WINTTT5::MKWIN).
 void BOX(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, uint8_t F, uint8_t B, int16_t STYLE);
 void FBOX(int16_t LEFT, int16_t TOP, int16_t RIGHT, int16_t BOTTOM, uint8_t F, uint8_t B, int16_t STYLE);
 
+// True on an EGA or VGA (asked of the video BIOS).
 bool EGAVGASYSTEM();
+// Finds the display: BASEOFSCREEN, VSEG and VOFS (page 0 of the display
+// buffer) and SNOWPRONE (a CGA). START_UP calls it.
 void INITFASTTTT();
 void START_UP();   // module start-up: INITFASTTTT
 

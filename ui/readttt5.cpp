@@ -28,16 +28,8 @@ uint8_t SAVED_ROW = 0;
 uint8_t SAVED_TOP = 0;
 uint8_t SAVED_BOT = 0;
 
-constexpr uint8_t KEY_BACKSPACE = 8;
-constexpr uint8_t KEY_ENTER = 13;
-constexpr uint8_t KEY_ESC = 27;
-constexpr uint8_t KEY_ALT_D = 160;
-constexpr uint8_t KEY_HOME = 199;
-constexpr uint8_t KEY_LEFT = 203;
-constexpr uint8_t KEY_RIGHT = 205;
-constexpr uint8_t KEY_END = 207;
-constexpr uint8_t KEY_INS = 210;
-constexpr uint8_t KEY_DEL = 211;
+using KEYTTT5::KEY_ALT_D, KEYTTT5::KEY_BACKSPACE, KEYTTT5::KEY_DEL, KEYTTT5::KEY_END, KEYTTT5::KEY_ENTER;
+using KEYTTT5::KEY_ESC, KEYTTT5::KEY_HOME, KEYTTT5::KEY_INS, KEYTTT5::KEY_LEFT, KEYTTT5::KEY_RIGHT;
 
 constexpr int16_t INT_UPPER = 32767;
 constexpr int16_t INT_LOWER = -32768;

@@ -9,7 +9,10 @@ namespace windows_console {
 
 // Takes the console before the machine powers on and becomes the machine's
 // front end; chooses whether a mouse is attached. Returns false, after one
-// line on standard error, when standard input or output is no console.
+// line on standard error, when standard input or output is no console or
+// the console cannot be set up. A window smaller than 80 x 25 is no
+// failure: it shows a one-line notice in place of the display, and keys
+// wait, until it is made large enough.
 bool OPEN();
 
 }   // namespace windows_console
