@@ -80,6 +80,15 @@ web:
 	@cd console/web && npm ci --no-audit --no-fund --loglevel=error
 	$(call CONFIGURE_AND_BUILD,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release,,emcmake)
 
+# The page in the system's headless chromium, played screen by screen
+# against the scripted console's screens of the same session (web_screens).
+web-test: web
+	@tools/packages.sh build test web
+	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,web_screens)
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \
+	  node --test tests/web/web_test.mjs
+
 # pay.exe under wine, in a terminal (tmux) and in a window (Xvfb), each
 # screen against the scripted console's; nothing is skipped here.
 windows-test: windows
