@@ -35,7 +35,7 @@ soon.port1.onmessage = () => { if (wake) wake(); };
 
 // The speaker: one oscillator, made on the first key (browsers let a page
 // sound only after the person has done something in it).
-let audio = null, oscillator = null;
+let audio = null, oscillator = null, sounding = 0;
 const tones = [];   // every tone started, for the tests: [ms, hz]
 function startAudio() {
   if (audio) return;
@@ -77,6 +77,8 @@ var Module = {
     });
   },
   payTone(hz) {
+    if (hz === sounding) return;
+    sounding = hz;
     if (hz) tones.push([performance.now(), hz]);
     if (!audio) return;
     if (oscillator) { oscillator.stop(); oscillator = null; }
