@@ -18,9 +18,9 @@ namespace {
 enum class DO { KEYS, ALT, CLICK, BREAK };
 struct ACTION {
   DO WHAT;
-  std::string KEYS;   // KEYS: typed as the scripted console types them; ALT: the letter
-  int COL = 0, ROW = 0;   // CLICK: the cell, from 0
-  uint32_t AFTER_MS = 0;  // the screen this long after the action, not at the next key wait
+  std::string KEYS;        // KEYS: typed as the scripted console types them; ALT: the letter
+  int COL = 0, ROW = 0;    // CLICK: the cell, from 0
+  uint32_t AFTER_MS = 0;   // the screen this long after the action, not at the next key wait
 };
 using RUN_STEPS = std::vector<ACTION>;
 
