@@ -5,6 +5,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD  ?= build-web
 JOBS       ?= $(shell nproc)
 RELEASE     = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -17,7 +18,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test format format-check
+.PHONY: windows windows-test web web-test format format-check
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -71,6 +72,23 @@ windows:
 	@tools/packages.sh build windows
 	$(call CONFIGURE_AND_BUILD,$(WINDOWS_BUILD),$(RELEASE) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+
+# The program as a web page in WEB_BUILD (index.html, pay.js, pay.wasm and
+# xterm.js, from console/web/package-lock.json): open it through any local
+# static server, e.g. python3 -m http.server -d build-web.
+web:
+	@tools/packages.sh build web
+	@cd console/web && npm ci --no-audit --no-fund --loglevel=error
+	$(call CONFIGURE_AND_BUILD,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release,,emcmake)
+
+# The page in the system's headless chromium, played screen by screen
+# against the scripted console's screens of the same session (web_screens).
+web-test: web
+	@tools/packages.sh build test web
+	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,web_screens)
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \
+	  node --test tests/web/web_test.mjs
 
 # pay.exe under wine, in a terminal (tmux) and in a window (Xvfb), each
 # screen against the scripted console's; nothing is skipped here.

@@ -1,7 +1,7 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
 # Makefile and CI. Given the parts (build, test, bench, style, fuzz,
-# windows), it finds what is missing; run as root it installs that with
+# windows, web), it finds what is missing; run as root it installs that with
 # apt-get, otherwise it prints the one command that would and fails. Where
 # there is no dpkg (not Debian or Ubuntu), it checks nothing.
 set -eu
@@ -18,6 +18,13 @@ packages() {
     # The Windows build: the mingw-w64 cross compiler; its tests run it
     # under wine (64-bit), in a window on Xvfb driven with xdotool.
     windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool ;;
+    # The web build: emscripten, and npm for xterm.js (the page's terminal)
+    # and playwright-core, which drives the system's chromium in its tests.
+    # Debian's npm only where the node installed comes without one.
+    web)
+      echo emscripten nodejs chromium
+      command -v npm >/dev/null 2>&1 || echo npm
+      ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
       echo clang

@@ -3,12 +3,12 @@
 #include "ui/readttt5.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
 #include "console/pc.h"
+#include "ui/decimal.h"
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
 #include "ui/strnttt5.h"
@@ -228,11 +228,8 @@ bool READ_DECIMAL(const std::string& T, double& VALUE) {
       return false;
   }
   if (WHOLE.empty() && !POINT) return false;   // empty, or a sign alone
-  const std::string PLAIN = (WHOLE.empty() ? "0" : WHOLE) + "." + (FRACTION.empty() ? "0" : FRACTION);
   double MAGNITUDE = 0;
-  const auto R =
-      std::from_chars(PLAIN.data(), PLAIN.data() + PLAIN.size(), MAGNITUDE, std::chars_format::fixed);
-  if (R.ec != std::errc() || R.ptr != PLAIN.data() + PLAIN.size()) return false;
+  if (!DECIMAL::READ(WHOLE.data(), WHOLE.size(), FRACTION.data(), FRACTION.size(), MAGNITUDE)) return false;
   VALUE = NEGATIVE ? -MAGNITUDE : MAGNITUDE;
   return true;
 }

@@ -1,9 +1,10 @@
 #include "ui/strnttt5.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "ui/decimal.h"
 
 namespace STRNTTT5 {
 
@@ -74,8 +75,7 @@ char* WRITE_DIGITS(char* END, uint64_t V) {
 // 11th significant digit, from its exact decimal digits.
 ROUNDED ROUND_HUGE(double A) {
   char DIGITS[320];   // the largest double has 309 integer digits
-  const auto RES = std::to_chars(DIGITS, DIGITS + sizeof DIGITS, A, std::chars_format::fixed, 0);
-  const int LEN = static_cast<int>(RES.ptr - DIGITS);
+  const int LEN = DECIMAL::WHOLE_DIGITS(A, DIGITS);
   uint64_t Q = 0;
   for (int I = 0; I < SIGNIFICANT; ++I) Q = Q * 10 + static_cast<uint64_t>(DIGITS[I] - '0');
   if (DIGITS[SIGNIFICANT] >= '5') ++Q;
@@ -95,7 +95,7 @@ ROUNDED ROUND_MAGNITUDE(double A, int D) {
     P = (SIGNIFICANT - 1) - EXP10;   // the place of the 11th significant digit
   }
 
-  const uint64_t BITS = std::bit_cast<uint64_t>(A);
+  const uint64_t BITS = DECIMAL::BITS_OF(A);
   const int BIASED = static_cast<int>(BITS >> 52);   // sign bit is clear
   uint64_t M = BITS & ((1ULL << 52) - 1);
   int E2 = -1074;

@@ -1,0 +1,175 @@
+#include "console/web/web_console.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/pc.h"
+#include "console/sequences/term_input.h"
+#include "console/sequences/term_output.h"
+
+// The page's side (console/web/shell.js keeps the input queue, the
+// terminal and the sound).
+
+// Writes N bytes of terminal output to the page's terminal.
+EM_JS(void, JS_WRITE, (const char* P, int N), { Module.payWrite(HEAPU8.slice(P, P + N)); });
+
+// Bytes typed or clicked since the last take, at most MAX, into P; their count.
+EM_JS(int, JS_TAKE_INPUT, (uint8_t * P, int MAX), {
+  const Q = Module.payInput;
+  const N = Math.min(MAX, Q.length);
+  HEAPU8.set(Q.splice(0, N), P);
+  return N;
+});
+
+// Gives the page back to the browser until input comes or MS milliseconds
+// pass (MS < 0: until input comes). Nothing runs meanwhile.
+EM_ASYNC_JS(void, JS_SLEEP, (int MS), { await Module.paySleep(MS); });
+
+EM_JS(void, JS_TONE, (uint32_t HZ), { Module.payTone(HZ); });
+
+namespace web_console {
+
+namespace {
+
+term_output::CAPS CAPS;
+term_output::SHOWN SHOWN;
+term_input::DECODER DECODER;
+std::vector<term_input::EVENT> EVENTS;
+
+// The real pointer's last cell, -1 before the first report; and whether a
+// press was applied that the program has not read yet (as of which read).
+int POINTER_COL = -1, POINTER_ROW = -1;
+std::vector<term_input::EVENT> MOUSE_QUEUE;
+constexpr size_t MOUSE_QUEUE_MAX = 256;
+bool PRESS_UNSEEN = false;
+uint32_t PRESS_READS_AT = 0;
+
+uint64_t LAST_QUICK_READ_MS = 0;
+
+// Mouse reports on (buttons, SGR coordinates), the page's terminal cleared.
+constexpr const char* START_BYTES = "\x1b[?1000h\x1b[?1006h\x1b[2J";
+
+uint64_t NOW_MS() { return uint64_t(emscripten_get_now()); }
+
+void UPDATE() {
+  if (!pc::DISPLAY_CHANGED && SHOWN.VALID) return;
+  CAPS.MONO = pc::VIDEO_MODE == 7;
+  const std::string OUT = term_output::RENDER(pc::VISIBLE_PAGE(), pc::CURSOR_COL, pc::CURSOR_ROW,
+                                              pc::CURSOR_START, pc::CURSOR_END, CAPS, SHOWN);
+  pc::DISPLAY_CHANGED = false;
+  if (!OUT.empty()) JS_WRITE(OUT.data(), int(OUT.size()));
+}
+
+// Applies the mouse reports in order. A release waits while the program
+// has not yet read the buttons with the press held: a quick click comes as
+// press and release together, and the program, which samples the buttons,
+// would otherwise never see it.
+void APPLY_MOUSE() {
+  if (PRESS_UNSEEN && pc::MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
+  size_t I = 0;
+  for (; I < MOUSE_QUEUE.size(); ++I) {
+    const term_input::EVENT& E = MOUSE_QUEUE[I];
+    const bool RELEASES = (pc::MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
+    if (RELEASES && PRESS_UNSEEN && MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) break;
+    if (POINTER_COL >= 0) pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
+    POINTER_COL = E.COL;
+    POINTER_ROW = E.ROW;
+    const bool PRESSES = (E.BUTTONS & ~pc::MOUSE_BUTTONS & 3) != 0;
+    pc::MOUSE_SET_BUTTONS(E.BUTTONS);
+    if (PRESSES) {
+      PRESS_UNSEEN = true;
+      PRESS_READS_AT = pc::MOUSE_BUTTON_READS;
+    }
+  }
+  MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
+}
+
+// Decodes what the page has queued, as much as the keyboard buffer has
+// room for (the rest waits in the page), and hands it to the machine.
+void READ_PAGE() {
+  const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
+  if (ROOM > 0) {
+    uint8_t BUF[4096];
+    const int N = JS_TAKE_INPUT(BUF, ROOM < int(sizeof BUF) ? ROOM : int(sizeof BUF));
+    if (N > 0) term_input::FEED(DECODER, BUF, size_t(N), NOW_MS(), EVENTS);
+  }
+  LAST_QUICK_READ_MS = NOW_MS();
+  term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
+  std::vector<term_input::EVENT> HELD;
+  for (const term_input::EVENT& E : EVENTS) {
+    switch (E.KIND_OF) {
+      case term_input::KIND::KEY:
+        if (pc::KEYS_ROOM() > 0)
+          pc::KEY_ARRIVED(E.CH, E.SCAN);
+        else
+          HELD.push_back(E);
+        break;
+      case term_input::KIND::BREAK: pc::BREAK_ARRIVED(); break;
+      case term_input::KIND::MOUSE: MOUSE_QUEUE.push_back(E); break;
+    }
+  }
+  EVENTS.swap(HELD);
+  APPLY_MOUSE();
+}
+
+// Sleeps at most TIMEOUT_MS (-1: no limit) or until input comes, shorter
+// when the decoder has a lone Esc to settle, then reads what came.
+void WAIT_INPUT(int TIMEOUT_MS) {
+  const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
+  if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
+  if (!MOUSE_QUEUE.empty() && (TIMEOUT_MS < 0 || TIMEOUT_MS > 10)) TIMEOUT_MS = 10;
+  JS_SLEEP(TIMEOUT_MS);
+  READ_PAGE();
+}
+
+// A poll draws the display when no key waits. One that must not wait gives
+// the page to the browser at most once a millisecond (so that keys and
+// clicks can come in at all); with nothing to do, the program sleeps until
+// input comes, at no cost.
+void POLL(bool, bool IDLE) {
+  if (pc::KEYS_QUEUED() == 0) UPDATE();
+  if (!IDLE || pc::KEYS_QUEUED() > 0 || !EVENTS.empty()) {
+    if (NOW_MS() == LAST_QUICK_READ_MS) return;
+    WAIT_INPUT(0);
+  } else {
+    WAIT_INPUT(-1);
+  }
+  if (pc::DISPLAY_CHANGED && pc::KEYS_QUEUED() == 0) UPDATE();
+}
+
+void WAIT(uint32_t MS) {
+  UPDATE();
+  const uint64_t END = NOW_MS() + MS;
+  for (uint64_t NOW = NOW_MS(); NOW < END; NOW = NOW_MS()) WAIT_INPUT(int(END - NOW));
+}
+
+void TONE(uint32_t HZ) { JS_TONE(HZ); }
+
+void NO_TEXT(const char*, size_t) {}
+
+[[noreturn]] void CLOSE(int CODE) {
+  UPDATE();
+  const std::string OUT = term_output::RESTORE(CAPS, SHOWN, pc::CURSOR_COL, pc::CURSOR_ROW);
+  JS_WRITE(OUT.data(), int(OUT.size()));
+  JS_TONE(0);
+  // The page learns the code from the runtime's exit.
+  std::exit(CODE);
+}
+
+}   // namespace
+
+void OPEN() {
+  CAPS = term_output::CAPS{};
+  CAPS.COLOURS = 16;
+  term_input::RESET(DECODER, true);
+  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
+  pc::MOUSE_ATTACHED = true;
+  JS_WRITE(START_BYTES, int(std::string(START_BYTES).size()));
+  pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
+}
+
+}   // namespace web_console

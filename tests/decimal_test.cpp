@@ -1,0 +1,99 @@
+// The library's own exact number conversions against the C++ library's on
+// this platform: the same double from the same decimal, bit for bit, and
+// the same digits from the same whole double, over edge cases (halfway
+// points, the subnormals, the largest double and just past it) and many
+// random ones. The web build's C++ library lacks the latter, which is why
+// the library has its own.
+#include "ui/decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+// What std::from_chars makes of WHOLE.FRACTION, and whether it took it.
+bool LIBRARY_READ(const std::string& WHOLE, const std::string& FRACTION, double& V) {
+  const std::string T = (WHOLE.empty() ? "0" : WHOLE) + "." + (FRACTION.empty() ? "0" : FRACTION);
+  const auto R = std::from_chars(T.data(), T.data() + T.size(), V, std::chars_format::fixed);
+  return R.ec == std::errc() && R.ptr == T.data() + T.size();
+}
+
+void EXPECT_SAME_READ(const std::string& WHOLE, const std::string& FRACTION) {
+  double WANT = 0, GOT = 0;
+  const bool OK = LIBRARY_READ(WHOLE, FRACTION, WANT);
+  ASSERT_EQ(DECIMAL::READ(WHOLE.data(), WHOLE.size(), FRACTION.data(), FRACTION.size(), GOT), OK)
+      << WHOLE << "." << FRACTION;
+  if (OK) {
+    EXPECT_EQ(DECIMAL::BITS_OF(GOT), DECIMAL::BITS_OF(WANT)) << WHOLE << "." << FRACTION;
+  }
+}
+
+TEST(DecimalRead, EdgeCasesAsTheCppLibraryReadsThem) {
+  const std::string ZEROS_323(323, '0');
+  const struct {
+    std::string WHOLE, FRACTION;
+  } CASES[] = {
+      {"", ""},
+      {"0", "000"},
+      {"", "1"},
+      {"9007199254740993", ""},   // 2^53 + 1: a tie, to the even neighbour
+      {"9007199254740995", ""},
+      {"1", "00000000000000011102230246251565404236316680908203125"},   // 1 + half an ulp
+      {"1", "00000000000000011102230246251565404236316680908203126"},
+      {"17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955863276687817"
+       "1540"
+       "45895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586850845"
+       "5133"
+       "942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368",
+       ""},   // the largest double
+      {"17976931348623158079372897140530341507993413271003782693617377898044496829276475094664901797758720709"
+       "6330"
+       "28641669288791094655554785194040263065748867150582068190890200070838367627385484581771153176447573027"
+       "0069"
+       "855571366959622842914819860834936475292719074168444365510704342711559699508093042880177904174497792",
+       ""},                                     // halfway past it: too large
+      {"", ZEROS_323 + "494065645841246544"},   // the smallest subnormal
+      {"", ZEROS_323 + "247032822920623272"},   // just below half of it: nothing left
+      {"",
+       "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "00"
+       "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0"
+       "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "00"
+       "00000000000000000000022250738585072014"},   // the smallest normal
+  };
+  for (const auto& C : CASES) EXPECT_SAME_READ(C.WHOLE, C.FRACTION);
+}
+
+TEST(DecimalRead, RandomDecimalsAsTheCppLibraryReadsThem) {
+  std::mt19937_64 R(22);
+  for (int I = 0; I < 20000; ++I) {
+    std::string WHOLE, FRACTION;
+    const int WN = int(R() % (I % 5 == 0 ? 320 : 25)), FN = int(R() % 25);
+    if (I % 7 == 0) FRACTION.assign(300 + R() % 40, '0');
+    for (int K = 0; K < WN; ++K) WHOLE += char('0' + R() % 10);
+    for (int K = 0; K < FN; ++K) FRACTION += char('0' + R() % 10);
+    EXPECT_SAME_READ(WHOLE, FRACTION);
+  }
+}
+
+TEST(DecimalWholeDigits, AsTheCppLibraryWritesThem) {
+  std::mt19937_64 R(22);
+  const uint64_t LOW = DECIMAL::BITS_OF(1e22), HIGH = DECIMAL::BITS_OF(1.7976931348623157e308);
+  for (int I = 0; I < 20000; ++I) {
+    const uint64_t BITS = I == 0 ? LOW : I == 1 ? HIGH : LOW + R() % (HIGH - LOW);
+    double X;
+    std::memcpy(&X, &BITS, sizeof X);
+    char WANT[330], GOT[330];
+    const auto RES = std::to_chars(WANT, WANT + sizeof WANT, X, std::chars_format::fixed, 0);
+    const int N = DECIMAL::WHOLE_DIGITS(X, GOT);
+    ASSERT_EQ(std::string(GOT, size_t(N)), std::string(WANT, RES.ptr)) << X;
+  }
+}
+
+}   // namespace
