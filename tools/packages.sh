@@ -1,7 +1,7 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
 # Makefile and CI. Given the parts (build, test, bench, style, fuzz,
-# windows), it finds what is missing; run as root it installs that with
+# windows, package), it finds what is missing; run as root it installs that with
 # apt-get, otherwise it prints the one command that would and fails. Where
 # there is no dpkg (not Debian or Ubuntu), it checks nothing.
 set -eu
@@ -18,6 +18,9 @@ packages() {
     # The Windows build: the mingw-w64 cross compiler; its tests run it
     # under wine (64-bit), in a window on Xvfb driven with xdotool.
     windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool ;;
+    # The Debian packages (make package: strip and objdump) and their test
+    # in a clean root made by debootstrap, driven through a pty by python3.
+    package) echo binutils debootstrap python3 ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
       echo clang
