@@ -1,7 +1,8 @@
 # Builds and runs the consumer program of tests/consumers/ with the library
 # pulled in one WAY: subdirectory, fetchcontent, installed (this build,
 # installed into a fresh prefix) or shared (the library built again as
-# shared objects and installed). Given BUILD_DIR, SOURCE_DIR and GENERATOR.
+# shared objects and installed). Given BUILD_DIR, SOURCE_DIR, GENERATOR and
+# SANITIZE (this build has the sanitizers).
 set(WORK ${BUILD_DIR}/consumers/${WAY})
 set(CONSUMERS ${SOURCE_DIR}/tests/consumers)
 file(REMOVE_RECURSE ${WORK})
@@ -31,6 +32,11 @@ function(pkg_config_consumer)
       message(FATAL_ERROR "pkg-config does not know ttt5-terminal and ttt5-script")
     endif()
     separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
+    # A library built with the sanitizers wants their runtimes linked in;
+    # the CMake package says so itself, pkg-config cannot.
+    if(SANITIZE AND WAY STREQUAL "installed")
+      list(APPEND FLAGS -fsanitize=address,undefined)
+    endif()
     run(c++ -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_pc ${FLAGS} -Wl,-rpath,${WORK}/prefix/lib)
     run(${WORK}/consumer_pc)
   endforeach()
