@@ -18,7 +18,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test web web-test format format-check
+.PHONY: windows windows-test web web-test format format-check package package-test
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -97,6 +97,18 @@ windows-test: windows
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,wine_console_test)
 	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/wine_console_test
 
+# The Debian packages pay and libttt5-dev, built into PACKAGE_BUILD; then
+# (package-test, as root) installed with apt-get into a clean Debian root
+# made by debootstrap, the program run there to its first question and the
+# example built against the installed library.
+PACKAGE_BUILD ?= build-package
+package:
+	@tools/packages.sh build package
+	@JOBS=$(JOBS) tools/package.sh $(PACKAGE_BUILD)
+
+package-test: package
+	@tools/package_test.sh $(PACKAGE_BUILD)
+
 # Every C++ file in the style of .clang-format: rewritten, or only checked
 # (CI), failing on the first file that differs.
 CXX_FILES = git ls-files '*.cpp' '*.h' '*.c'
@@ -110,4 +122,4 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
-	rm -rf $(WINDOWS_BUILD)
+	rm -rf $(WINDOWS_BUILD) $(PACKAGE_BUILD)

@@ -20,10 +20,10 @@ endif()
 run(${WORK}/build/ask_number_check)
 # The same with pkg-config.
 set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
-execute_process(COMMAND pkg-config --cflags --libs --static ttt5 OUTPUT_VARIABLE FLAGS RESULT_VARIABLE RC
+execute_process(COMMAND pkg-config --cflags --libs --static ttt5-terminal OUTPUT_VARIABLE FLAGS RESULT_VARIABLE RC
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT RC EQUAL 0)
-  message(FATAL_ERROR "pkg-config does not know ttt5")
+  message(FATAL_ERROR "pkg-config does not know ttt5-terminal")
 endif()
 separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
 # A library built with the sanitizers wants their runtimes linked in; the
@@ -32,4 +32,4 @@ if(SANITIZE)
   list(APPEND FLAGS -fsanitize=address,undefined)
 endif()
 run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
-    -o ${WORK}/ask_number_pc ${FLAGS})
+    -std=c++20 -o ${WORK}/ask_number_pc ${FLAGS})

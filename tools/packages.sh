@@ -1,9 +1,9 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
 # Makefile and CI. Given the parts (build, test, bench, style, fuzz,
-# windows, web), it finds what is missing; run as root it installs that with
-# apt-get, otherwise it prints the one command that would and fails. Where
-# there is no dpkg (not Debian or Ubuntu), it checks nothing.
+# windows, web, package), it finds what is missing; run as root it installs
+# that with apt-get, otherwise it prints the one command that would and
+# fails. Where there is no dpkg (not Debian or Ubuntu), it checks nothing.
 set -eu
 
 packages() {
@@ -25,6 +25,9 @@ packages() {
       echo emscripten nodejs chromium
       command -v npm >/dev/null 2>&1 || echo npm
       ;;
+    # The Debian packages (make package: strip and objdump) and their test
+    # in a clean root made by debootstrap, driven through a pty by python3.
+    package) echo binutils debootstrap python3 ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
       echo clang
