@@ -82,9 +82,12 @@ web:
 	$(call CONFIGURE_AND_BUILD,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release,,emcmake)
 
 # The page in the system's headless chromium, played screen by screen
-# against the scripted console's screens of the same session (web_screens).
+# against the scripted console's screens of the same session (web_screens);
+# and the library's string, number and field tests built for the web, run
+# there too.
 web-test: web
 	@tools/packages.sh build test web
+	@cmake --build $(WEB_BUILD) -j $(JOBS) --target web_tests
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,web_screens)
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \
