@@ -18,7 +18,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test web web-test format format-check package package-test
+.PHONY: windows windows-test web web-test web-bench format format-check package package-test
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -56,6 +56,14 @@ bench:
 	@tools/packages.sh build bench
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF)
 	@python3 bench/report.py --build $(BUILD)
+	@if [ -f $(WEB_BUILD)/pay.wasm ]; then $(MAKE) --no-print-directory web-bench; fi
+
+# The web page's budget (size, first screen, idle CPU) in headless
+# chromium, written to bench/WEB.md.
+web-bench: web
+	@tools/packages.sh build web
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@node bench/web_budget.mjs $(WEB_BUILD) bench/WEB.md
 
 # Every fuzzer for FUZZ_SECONDS (clang's libFuzzer), or one for a time of
 # its own (FUZZ_OWN_SECONDS=term_input=600); fails on any finding.
