@@ -18,7 +18,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test web web-test format format-check package package-test
+.PHONY: windows windows-test web web-test web-bench format format-check package package-test
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -56,6 +56,14 @@ bench:
 	@tools/packages.sh build bench
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF)
 	@python3 bench/report.py --build $(BUILD)
+	@if [ -f $(WEB_BUILD)/pay.wasm ]; then $(MAKE) --no-print-directory web-bench; fi
+
+# The web page's budget (size, first screen, idle CPU) in headless
+# chromium, written to bench/WEB.md.
+web-bench: web
+	@tools/packages.sh build web
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@node bench/web_budget.mjs $(WEB_BUILD) bench/WEB.md
 
 # Every fuzzer for FUZZ_SECONDS (clang's libFuzzer), or one for a time of
 # its own (FUZZ_OWN_SECONDS=term_input=600); fails on any finding.
@@ -82,9 +90,12 @@ web:
 	$(call CONFIGURE_AND_BUILD,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release,,emcmake)
 
 # The page in the system's headless chromium, played screen by screen
-# against the scripted console's screens of the same session (web_screens).
+# against the scripted console's screens of the same session (web_screens);
+# and the library's string, number and field tests built for the web, run
+# there too.
 web-test: web
 	@tools/packages.sh build test web
+	@cmake --build $(WEB_BUILD) -j $(JOBS) --target web_tests
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,web_screens)
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \

@@ -84,6 +84,8 @@ def head(f, w):
       "parts `build` and `bench`; with `libvterm-dev`, `strace`, `whiptail` and `dialog` as well it measures "
       "everything below (the notes say what it left out).")
     w("")
+    w("The web page's budget (size, first screen, idle CPU in headless Chromium) is in [WEB.md](WEB.md).")
+    w("")
     w(f"Measured {m['date']} on {m['cpu']}, {m['cores']} cores, Linux {m['kernel']}; build type {m['build_type']}; "
       f"{len(d['rounds'])} runs, {d['took_s'] / 60:.1f} minutes. Every figure is the median of the runs, with the "
       f"lowest and highest in brackets; each run takes every program once, in an order that turns from run to "

@@ -50,3 +50,32 @@ endforeach()
 configure_file(${XTERM}/lib/xterm.js ${CMAKE_BINARY_DIR}/xterm.js COPYONLY)
 configure_file(${XTERM}/css/xterm.css ${CMAKE_BINARY_DIR}/xterm.css COPYONLY)
 configure_file(${XTERM}/LICENSE ${CMAKE_BINARY_DIR}/xterm-LICENSE COPYONLY)
+
+# The library's string and number tests and its field tests, built against
+# GoogleTest's sources (Debian's googletest) into tests/, one module each,
+# for `make web-test` to run in the browser: the web build's C++ library is
+# not the native one, and its number conversions are the ones that differ.
+# (decimal_test checks the library's conversions against std::to_chars and
+# std::from_chars, which this C++ library lacks, so it stays native.) Not
+# part of the page.
+set(PAY_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's sources")
+if(EXISTS ${PAY_GTEST_SOURCE}/src/gtest-all.cc)
+  add_library(web_gtest STATIC EXCLUDE_FROM_ALL ${PAY_GTEST_SOURCE}/src/gtest-all.cc
+                                                ${PAY_GTEST_SOURCE}/src/gtest_main.cc)
+  target_include_directories(web_gtest SYSTEM PUBLIC ${PAY_GTEST_SOURCE}/include)
+  target_include_directories(web_gtest PRIVATE ${PAY_GTEST_SOURCE})
+  target_compile_options(web_gtest PRIVATE -O2)
+  add_library(ttt5_script STATIC EXCLUDE_FROM_ALL console/script/script.cpp)
+  target_link_libraries(ttt5_script PUBLIC ttt5)
+  pay_web_options(ttt5_script)
+  add_custom_target(web_tests)
+  foreach(NAME strnttt5_test readttt5_edit_test readttt5_prompt_test)
+    add_executable(${NAME} EXCLUDE_FROM_ALL tests/${NAME}.cpp)
+    target_link_libraries(${NAME} PRIVATE ttt5_script web_gtest)
+    target_compile_options(${NAME} PRIVATE -Wall -Wextra -Wpedantic -Werror -O2)
+    # The page hears the program's exit code when it ends.
+    target_link_options(${NAME} PRIVATE -O2 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
+    set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests SUFFIX .js)
+    add_dependencies(web_tests ${NAME})
+  endforeach()
+endif()

@@ -20,9 +20,11 @@ packages() {
     windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool ;;
     # The web build: emscripten, and npm for xterm.js (the page's terminal)
     # and playwright-core, which drives the system's chromium in its tests.
-    # Debian's npm only where the node installed comes without one.
+    # Debian's npm only where the node installed comes without one;
+    # googletest: GoogleTest's sources, for the library's tests built for
+    # the web and run in the browser.
     web)
-      echo emscripten nodejs chromium
+      echo emscripten nodejs chromium googletest
       command -v npm >/dev/null 2>&1 || echo npm
       ;;
     # The Debian packages (make package: strip and objdump) and their test

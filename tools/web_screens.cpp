@@ -26,19 +26,31 @@ using RUN_STEPS = std::vector<ACTION>;
 
 // The whole program: the opening (a click on the title, which goes on only
 // for a key), a refused letter in the number field (a beep), the field's
-// error and its editing keys, one pass with Alt-D ending the pause, the
-// closing.
+// error and its editing keys, one pass with the rate taken by a click on
+// its field and Alt-D ending the pause, the closing.
 // The splash as it stands once drawn whole (it is drawn a piece at a time).
 const ACTION SPLASH = {DO::KEYS, "", 0, 0, 9000};
 
+// A cell inside the questions' field. Both clicks land there: the page's
+// terminal reports the pointer only with a button, so the pointer moves
+// from one click to the next, and a click that comes with motion is read
+// as motion, not as the button.
+constexpr int FIELD_COL = 36, FIELD_ROW = 14;
+
 RUN_STEPS EVERY_SCREEN() {
-  RUN_STEPS OUT = {SPLASH, {DO::KEYS, "x"}, {DO::CLICK, "", 40, 12}, {DO::KEYS, "x"}, {DO::KEYS, "a"}};
+  RUN_STEPS OUT = {
+      SPLASH, {DO::KEYS, "x"}, {DO::CLICK, "", FIELD_COL, FIELD_ROW}, {DO::KEYS, "x"}, {DO::KEYS, "a"}};
   for (const session::STEP& S : session::FIELD_ERROR()) OUT.push_back({DO::KEYS, S.KEYS});
   for (const session::STEP& S : session::PASSES(1)) {
-    if (S.SCREEN == "report")
+    if (S.SCREEN == "report") {
       OUT.push_back({DO::ALT, "d"});
-    else
+    } else if (S.SCREEN == "hours") {
+      // The rate typed, then taken with the left button instead of Enter.
+      OUT.push_back({DO::KEYS, S.KEYS.substr(0, S.KEYS.find('\r'))});
+      OUT.push_back({DO::CLICK, "", FIELD_COL, FIELD_ROW});
+    } else {
       OUT.push_back({DO::KEYS, S.KEYS});
+    }
   }
   for (const session::STEP& S : session::CLOSING()) OUT.push_back({DO::KEYS, S.KEYS, 0, 0, S.AFTER_MS});
   return OUT;
@@ -52,7 +64,9 @@ RUN_STEPS BROKEN_OFF() {
 }
 
 void QUEUE(const RUN_STEPS& STEPS) {
-  int COL = 0, ROW = 0;   // the scripted pointer starts at the top left
+  // Where the page last saw the pointer: nowhere before the first click,
+  // whose report moves nothing; each later one moves it from there.
+  int COL = -1, ROW = -1;
   for (size_t I = 0; I < STEPS.size(); ++I) {
     const ACTION& A = STEPS[I];
     switch (A.WHAT) {
@@ -61,7 +75,7 @@ void QUEUE(const RUN_STEPS& STEPS) {
         break;
       case DO::ALT: script::EXTENDED(32); break;   // Alt-D's scan code
       case DO::CLICK:
-        script::MOUSE_MOVE(A.COL - COL, A.ROW - ROW);
+        if (COL >= 0) script::MOUSE_MOVE(A.COL - COL, A.ROW - ROW);
         COL = A.COL;
         ROW = A.ROW;
         script::CLICK(1);

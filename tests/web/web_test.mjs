@@ -3,7 +3,8 @@
 // keys, clicks and Ctrl-C) and compares xterm.js's buffer with each screen,
 // cell for cell (glyph, foreground, background) and the cursor; checks the
 // exit code the page reports, the beeps, and that "Start again" starts the
-// program anew. Usage: node --test web_test.mjs, with PAY_WEB_BUILD (the
+// program anew. And runs the library's test programs of the web build in
+// the browser. Usage: node --test web_test.mjs, with PAY_WEB_BUILD (the
 // page) and PAY_WEB_SCREENS (the web_screens program) set.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -17,9 +18,24 @@ const BUILD = process.env.PAY_WEB_BUILD;
 const RUNS = JSON.parse(execFileSync(process.env.PAY_WEB_SCREENS, { maxBuffer: 1 << 26 }).toString());
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css" };
 
-// The page, served from BUILD on a free port of the loopback address.
+// A page that runs one of the library's test programs built for the web
+// (BUILD/tests/NAME.js): its output goes to the console, and its exit code
+// to window.testExit (or the abort's reason to window.testAbort).
+const testPage = (name) => `<!doctype html><meta charset="utf-8"><title>${name}</title><script>
+var Module = { arguments: ["--gtest_color=no"], onExit: (code) => { window.testExit = code; },
+  onAbort: (why) => { window.testAbort = String(why); } };
+</script><script src="/tests/${name}.js"></script>`;
+
+// The page, served from BUILD on a free port of the loopback address, and
+// the test pages at /test/NAME.
 function serve() {
   const server = http.createServer((req, res) => {
+    const named = /^\/test\/(\w+)$/.exec(req.url);
+    if (named) {
+      res.writeHead(200, { "Content-Type": "text/html" });
+      res.end(testPage(named[1]));
+      return;
+    }
     const file = path.join(BUILD, req.url === "/" ? "index.html" : path.normalize(req.url));
     if (!file.startsWith(BUILD) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
@@ -122,11 +138,44 @@ async function act(page, step) {
   }
 }
 
+const ARGS = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--disable-quic"];
+
+// The library's string, number and field tests as the web build compiles
+// them, each run to its end in the browser; any failed test fails here
+// with GoogleTest's report.
+test("the library's tests on the web build, in the browser", async () => {
+  const names = fs.readdirSync(path.join(BUILD, "tests")).filter((f) => f.endsWith(".js")).map((f) => f.slice(0, -3));
+  assert.ok(names.length > 0, `no test programs in ${BUILD}/tests`);
+  const server = await serve();
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: ARGS });
+  try {
+    for (const name of names) {
+      const page = await browser.newPage();
+      const lines = [];
+      page.on("console", (m) => lines.push(m.text()));
+      page.on("pageerror", (e) => { if (!/ExitStatus|unwind/.test(e.message)) lines.push(`page error: ${e.message}`); });
+      await page.goto(`http://127.0.0.1:${server.address().port}/test/${name}`);
+      await page.waitForFunction(() => window.testExit !== undefined || window.testAbort !== undefined, null,
+        { timeout: 600000, polling: 100 });
+      const [code, abort] = await page.evaluate(() => [window.testExit, window.testAbort]);
+      const output = lines.join("\n");
+      assert.equal(abort, undefined, `${name} aborted:\n${output}`);
+      assert.equal(code, 0, `${name} failed:\n${output}`);
+      assert.match(output, /\[  PASSED  \] \d+ test/, `${name}:\n${output}`);
+      assert.doesNotMatch(output, /\[  FAILED  \]/, `${name}:\n${output}`);
+      console.log(`${name}: ${/\[  PASSED  \] (\d+) test/.exec(output)[1]} tests passed in the browser`);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
 test("the whole program in the browser, screen for screen as on the scripted console", async () => {
   const server = await serve();
-  const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--disable-quic"];
-  const browser = await chromium.launch({ executablePath: chromiumPath(), args });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: ARGS });
   try {
     const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
     const errors = [];
