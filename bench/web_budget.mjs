@@ -91,7 +91,7 @@ async function main() {
     "--disable-component-update", "--disable-sync", "--disable-quic"];
   const browser = await chromium.launch({ executablePath: chromiumPath(), args });
   const firsts = [];
-  let idlePct;
+  let idlePct, restyles, layouts;
   try {
     // Each load in a fresh context: nothing cached from the load before.
     for (let i = 0; i < LOADS; i++) {
@@ -118,11 +118,14 @@ async function main() {
     await page.waitForTimeout(1000);
     const cdp = await context.newCDPSession(page);
     await cdp.send("Performance.enable", { timeDomain: "threadTicks" });
-    const task = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
-    const before = await task(), t0 = Date.now();
+    const metrics = async () =>
+      Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+    const before = await metrics(), t0 = Date.now();
     await new Promise((r) => setTimeout(r, IDLE_S * 1000));
-    const after = await task(), wall = (Date.now() - t0) / 1000;
-    idlePct = (100 * (after - before)) / wall;
+    const after = await metrics(), wall = (Date.now() - t0) / 1000;
+    idlePct = (100 * (after.TaskDuration - before.TaskDuration)) / wall;
+    restyles = after.RecalcStyleCount - before.RecalcStyleCount;
+    layouts = after.LayoutCount - before.LayoutCount;
     await context.close();
   } finally {
     await browser.close();
@@ -147,7 +150,7 @@ async function main() {
     "|---|---|---|---|",
     `| pay.wasm + pay.js, gzipped | ${gzipKB.toFixed(1)} KB | ${BUDGET.gzipKB} KB | ${judged(gzipKB <= BUDGET.gzipKB)} |`,
     `| first screen after the load event, median of ${LOADS} | ${first.toFixed(0)} ms | ${BUDGET.firstMs} ms | ${judged(first <= BUDGET.firstMs)} |`,
-    `| CPU idle at a question prompt, over ${IDLE_S} s | ${idlePct.toFixed(2)} % | ${BUDGET.idlePct} % | ${judged(idlePct <= 0.5)} |`,
+    `| CPU idle at a question prompt, over ${IDLE_S} s | ${idlePct.toFixed(2)} % | ${BUDGET.idlePct} % | ${judged(idlePct <= 0.1)} |`,
     "",
     "How each was measured:",
     "",
@@ -160,14 +163,17 @@ async function main() {
       `${firsts.map((x) => x.toFixed(0)).join(", ")} ms. A negative figure would mean the screen came before the load event.`,
     `- **Idle CPU**: at the pay-period question (a key ends the splash and one the title), after 1 s to settle; ` +
       `the renderer's main-thread task time (Chrome DevTools Protocol, Performance.getMetrics TaskDuration) ` +
-      `over ${IDLE_S} s of wall time, as a share of it. The program sleeps in a promise until input comes, so ` +
-      "what remains is the browser's own housekeeping; under 0.5 % counts as idle.",
+      `over ${IDLE_S} s of wall time, as a share of it. The program sleeps in a promise until input comes, and ` +
+      "the cursor blinks on the compositor, so what remains is the browser's own housekeeping (the page with " +
+      "its input field blurred measures the same); under 0.1 % counts as idle. In those seconds the page was " +
+      `restyled ${restyles} times and laid out ${layouts} times.`,
     "",
   ];
   fs.writeFileSync(REPORT, lines.join("\n"));
   console.log(`gzipped wasm + glue: ${gzipKB.toFixed(1)} KB (budget ${BUDGET.gzipKB} KB)`);
   console.log(`first screen after load: median ${first.toFixed(0)} ms of ${firsts.map((x) => x.toFixed(0))} (budget ${BUDGET.firstMs} ms)`);
-  console.log(`idle CPU at a question: ${idlePct.toFixed(2)} % over ${IDLE_S} s (budget ${BUDGET.idlePct} %)`);
+  console.log(`idle CPU at a question: ${idlePct.toFixed(2)} % over ${IDLE_S} s (budget ${BUDGET.idlePct} %), ` +
+    `${restyles} restyles, ${layouts} layouts`);
   console.log(`written to ${REPORT}`);
 }
 

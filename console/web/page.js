@@ -25,6 +25,18 @@ const term = new Terminal({
   customGlyphs: true, macOptionIsMeta: true,
 });
 term.open(document.getElementById("screen"));
+
+// Under a blinking block cursor the cell keeps its own colours (index.html
+// draws the cursor over it): one rule per colour class xterm.js gives cells,
+// in its ANSI order.
+const cellColours = document.createElement("style");
+const ANSI = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"];
+[...ANSI, ...ANSI.map((name) => "bright" + name[0].toUpperCase() + name.slice(1))].forEach((name, n) => {
+  const cell = "#screen .xterm-cursor-blink.xterm-cursor-block";
+  cellColours.textContent += `${cell}.xterm-bg-${n} { background-color: ${PC_COLOURS[name]}; }\n`;
+  cellColours.textContent += `${cell}.xterm-fg-${n} { color: ${PC_COLOURS[name]}; }\n`;
+});
+document.head.appendChild(cellColours);
 term.focus();
 addEventListener("resize", () => { term.options.fontSize = fittingFontSize(); });
 

@@ -194,7 +194,14 @@ test("the whole program in the browser, screen for screen as on the scripted con
         if (step.keys === "a") {
           await page.waitForFunction((n) => window.payTones.length > n, tonesBefore, { timeout: 2000 });
         }
-        if (r === 0 && i === 3) await page.screenshot({ path: path.join(BUILD, "page.png") });
+        if (r === 0 && i === 3) {
+          await page.screenshot({ path: path.join(BUILD, "page.png") });
+          // Waiting for a key, the only thing that moves is the cursor's
+          // blink, and that on the compositor (an opacity change): no
+          // animation of xterm.js's own restyles the page every frame.
+          const moving = await page.evaluate(() => document.getAnimations().map((a) => a.animationName));
+          assert.deepEqual(moving, ["pay-cursor"], "animations while waiting");
+        }
       }
       await page.waitForFunction(() => typeof window.payExit === "number", null, { timeout: 10000 });
       const code = await page.evaluate(() => window.payExit);
