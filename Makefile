@@ -55,8 +55,8 @@ screens:
 bench:
 	@tools/packages.sh build bench
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF)
-	@python3 bench/report.py --build $(BUILD)
 	@if [ -f $(WEB_BUILD)/pay.wasm ]; then $(MAKE) --no-print-directory web-bench; fi
+	@python3 bench/report.py --build $(BUILD)
 
 # The web page's budget (size, first screen, idle CPU) in headless
 # chromium, written to bench/WEB.md.

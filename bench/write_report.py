@@ -84,8 +84,6 @@ def head(f, w):
       "parts `build` and `bench`; with `libvterm-dev`, `strace`, `whiptail` and `dialog` as well it measures "
       "everything below (the notes say what it left out).")
     w("")
-    w("The web page's budget (size, first screen, idle CPU in headless Chromium) is in [WEB.md](WEB.md).")
-    w("")
     w(f"Measured {m['date']} on {m['cpu']}, {m['cores']} cores, Linux {m['kernel']}; build type {m['build_type']}; "
       f"{len(d['rounds'])} runs, {d['took_s'] / 60:.1f} minutes. Every figure is the median of the runs, with the "
       f"lowest and highest in brackets; each run takes every program once, in an order that turns from run to "
@@ -570,7 +568,29 @@ def naive_section(f, w):
     w("")
 
 
-SECTIONS = (head, goals, idle_section, keys_section, bytes_section, pages_section, storm_section, memory_section,
+def web_section(f, w):
+    # bench/web_budget.mjs writes WEB.md (make web-bench, which make bench
+    # runs first when the web page is built); its table is copied here.
+    try:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "WEB.md")) as page:
+            rows = [line for line in page.read().splitlines() if line.startswith("|")]
+    except OSError:
+        rows = []
+    w("## The web page")
+    w("")
+    if not rows:
+        w("Not measured: build the page with `make web`, then `make web-bench` writes [WEB.md](WEB.md).")
+        w("")
+        return
+    w("The program as a web page (`make web`) in headless Chromium, by bench/web_budget.mjs (`make web-bench`). "
+      "[WEB.md](WEB.md) says how each figure was taken, on which machine and on which day.")
+    w("")
+    for row in rows:
+        w(row)
+    w("")
+
+
+SECTIONS = (head, goals, web_section, idle_section, keys_section, bytes_section, pages_section, storm_section, memory_section,
             startup_section, library_section, naive_section)
 
 
