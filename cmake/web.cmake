@@ -55,9 +55,7 @@ configure_file(${XTERM}/LICENSE ${CMAKE_BINARY_DIR}/xterm-LICENSE COPYONLY)
 # GoogleTest's sources (Debian's googletest) into tests/, one module each,
 # for `make web-test` to run in the browser: the web build's C++ library is
 # not the native one, and its number conversions are the ones that differ.
-# (decimal_test checks the library's conversions against std::to_chars and
-# std::from_chars, which this C++ library lacks, so it stays native.) Not
-# part of the page.
+# Not part of the page.
 set(PAY_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's sources")
 if(EXISTS ${PAY_GTEST_SOURCE}/src/gtest-all.cc)
   add_library(web_gtest STATIC EXCLUDE_FROM_ALL ${PAY_GTEST_SOURCE}/src/gtest-all.cc
@@ -69,7 +67,7 @@ if(EXISTS ${PAY_GTEST_SOURCE}/src/gtest-all.cc)
   target_link_libraries(ttt5_script PUBLIC ttt5)
   pay_web_options(ttt5_script)
   add_custom_target(web_tests)
-  foreach(NAME strnttt5_test readttt5_edit_test readttt5_prompt_test)
+  foreach(NAME decimal_test strnttt5_test readttt5_edit_test readttt5_prompt_test)
     add_executable(${NAME} EXCLUDE_FROM_ALL tests/${NAME}.cpp)
     target_link_libraries(${NAME} PRIVATE ttt5_script web_gtest)
     target_compile_options(${NAME} PRIVATE -Wall -Wextra -Wpedantic -Werror -O2)

@@ -1,25 +1,46 @@
-// The library's own exact number conversions against the C++ library's on
-// this platform: the same double from the same decimal, bit for bit, and
-// the same digits from the same whole double, over edge cases (halfway
-// points, the subnormals, the largest double and just past it) and many
-// random ones. The web build's C++ library lacks the latter, which is why
-// the library has its own.
+// The library's own exact number conversions against the platform's: the
+// same double from the same decimal, bit for bit, and the same digits from
+// the same whole double, over edge cases (halfway points, the subnormals,
+// the largest double and just past it) and many random ones. The platform's
+// are the C++ library's std::from_chars and std::to_chars; the web build's
+// C++ library has neither, which is why the library has its own, and
+// there the C library's strtod and printf, both exact, stand in.
 #include "ui/decimal.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
 namespace {
 
-// What std::from_chars makes of WHOLE.FRACTION, and whether it took it.
+// What the platform makes of WHOLE.FRACTION, and whether it took it: not
+// when it is too large for a double, or not zero but rounds to zero.
 bool LIBRARY_READ(const std::string& WHOLE, const std::string& FRACTION, double& V) {
   const std::string T = (WHOLE.empty() ? "0" : WHOLE) + "." + (FRACTION.empty() ? "0" : FRACTION);
+#if defined(__cpp_lib_to_chars)
   const auto R = std::from_chars(T.data(), T.data() + T.size(), V, std::chars_format::fixed);
   return R.ec == std::errc() && R.ptr == T.data() + T.size();
+#else
+  char* END = nullptr;
+  V = std::strtod(T.c_str(), &END);
+  const bool ZERO = T.find_first_not_of("0.") == std::string::npos;
+  return END == T.c_str() + T.size() && !std::isinf(V) && (V != 0 || ZERO);
+#endif
+}
+
+// The platform's digits of the whole X into OUT; their count.
+int LIBRARY_WHOLE_DIGITS(double X, char* OUT, size_t SIZE) {
+#if defined(__cpp_lib_to_chars)
+  return int(std::to_chars(OUT, OUT + SIZE, X, std::chars_format::fixed, 0).ptr - OUT);
+#else
+  return std::snprintf(OUT, SIZE, "%.0f", X);
+#endif
 }
 
 void EXPECT_SAME_READ(const std::string& WHOLE, const std::string& FRACTION) {
@@ -32,7 +53,7 @@ void EXPECT_SAME_READ(const std::string& WHOLE, const std::string& FRACTION) {
   }
 }
 
-TEST(DecimalRead, EdgeCasesAsTheCppLibraryReadsThem) {
+TEST(DecimalRead, EdgeCasesAsThePlatformReadsThem) {
   const std::string ZEROS_323(323, '0');
   const struct {
     std::string WHOLE, FRACTION;
@@ -70,7 +91,7 @@ TEST(DecimalRead, EdgeCasesAsTheCppLibraryReadsThem) {
   for (const auto& C : CASES) EXPECT_SAME_READ(C.WHOLE, C.FRACTION);
 }
 
-TEST(DecimalRead, RandomDecimalsAsTheCppLibraryReadsThem) {
+TEST(DecimalRead, RandomDecimalsAsThePlatformReadsThem) {
   std::mt19937_64 R(22);
   for (int I = 0; I < 20000; ++I) {
     std::string WHOLE, FRACTION;
@@ -82,7 +103,7 @@ TEST(DecimalRead, RandomDecimalsAsTheCppLibraryReadsThem) {
   }
 }
 
-TEST(DecimalWholeDigits, AsTheCppLibraryWritesThem) {
+TEST(DecimalWholeDigits, AsThePlatformWritesThem) {
   std::mt19937_64 R(22);
   const uint64_t LOW = DECIMAL::BITS_OF(1e22), HIGH = DECIMAL::BITS_OF(1.7976931348623157e308);
   for (int I = 0; I < 20000; ++I) {
@@ -90,9 +111,9 @@ TEST(DecimalWholeDigits, AsTheCppLibraryWritesThem) {
     double X;
     std::memcpy(&X, &BITS, sizeof X);
     char WANT[330], GOT[330];
-    const auto RES = std::to_chars(WANT, WANT + sizeof WANT, X, std::chars_format::fixed, 0);
+    const int WANT_N = LIBRARY_WHOLE_DIGITS(X, WANT, sizeof WANT);
     const int N = DECIMAL::WHOLE_DIGITS(X, GOT);
-    ASSERT_EQ(std::string(GOT, size_t(N)), std::string(WANT, RES.ptr)) << X;
+    ASSERT_EQ(std::string(GOT, size_t(N)), std::string(WANT, size_t(WANT_N))) << X;
   }
 }
 
