@@ -1,6 +1,5 @@
 #include "ui/decimal.h"
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -162,7 +161,11 @@ bool READ(const char* WHOLE, size_t WHOLE_N, const char* FRACTION, size_t FRACTI
   }
   // Beyond the largest double, or so small that nothing of it is left.
   if (E + 52 > 1023 || Q == 0) return false;
-  VALUE = std::ldexp(double(Q), E);
+  // Q * 2^E from its bits: Q has all 53 bits unless the value is a
+  // subnormal, whose exponent field is zero. (Not ldexp: that alone would
+  // bring the maths library into every program that reads a number.)
+  const uint64_t BITS = Q < (1ULL << 52) ? Q : (uint64_t(E + 1075) << 52) | (Q & ((1ULL << 52) - 1));
+  std::memcpy(&VALUE, &BITS, sizeof VALUE);
   return true;
 }
 
