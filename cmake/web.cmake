@@ -40,6 +40,40 @@ pay_web_options(pay)
 target_link_options(pay PRIVATE -Os -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFILESYSTEM=0)
 set_target_properties(pay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX .js)
 
+# The page's font, so that every glyph the program shows looks the same on
+# any machine, whatever fonts it has: Debian's DejaVu Sans Mono cut down by
+# fontTools' pyftsubset to the code points the terminal can be sent, which
+# web_font_codes lists from the glyph table. The hinting is kept (8 KB of
+# the 19: renderers that use it draw small sizes sharper) and so are all
+# the names, with the copyright and licence; the layout tables are not,
+# since a grid of cells wants no ligatures or kerning.
+set(PAY_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf CACHE FILEPATH "The page's font, subset")
+set(PAY_WEB_FONT_LICENSE /usr/share/doc/fonts-dejavu-core/copyright CACHE FILEPATH "The page's font's licence")
+find_program(PAY_PYFTSUBSET pyftsubset)
+find_program(PAY_NODE NAMES node nodejs)
+foreach(NEEDED PAY_WEB_FONT PAY_WEB_FONT_LICENSE PAY_PYFTSUBSET PAY_NODE)
+  if(NOT EXISTS "${${NEEDED}}")
+    message(FATAL_ERROR "${NEEDED} is missing: `make web` installs it (tools/packages.sh web)")
+  endif()
+endforeach()
+add_executable(web_font_codes console/web/font_codes.cpp)
+target_link_libraries(web_font_codes PRIVATE ttt5_sequences)
+pay_web_options(web_font_codes)
+target_link_options(web_font_codes PRIVATE -Os -sENVIRONMENT=node -sNODERAWFS=1
+                    -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(web_font_codes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/font SUFFIX .js)
+set(FONT_CODES ${CMAKE_BINARY_DIR}/font/codes.txt)
+set(FONT ${CMAKE_BINARY_DIR}/dejavu-sans-mono.woff2)
+add_custom_command(OUTPUT ${FONT_CODES}
+  COMMAND ${PAY_NODE} $<TARGET_FILE:web_font_codes> ${FONT_CODES}
+  DEPENDS web_font_codes VERBATIM)
+add_custom_command(OUTPUT ${FONT}
+  COMMAND ${PAY_PYFTSUBSET} ${PAY_WEB_FONT} --unicodes-file=${FONT_CODES} --flavor=woff2
+          --drop-tables+=GDEF,GPOS,GSUB,FFTM --name-IDs=* --output-file=${FONT}
+  DEPENDS ${FONT_CODES} ${PAY_WEB_FONT} VERBATIM)
+add_custom_target(web_font ALL DEPENDS ${FONT})
+configure_file(${PAY_WEB_FONT_LICENSE} ${CMAKE_BINARY_DIR}/dejavu-LICENSE COPYONLY)
+
 set(XTERM ${CMAKE_SOURCE_DIR}/console/web/node_modules/@xterm/xterm)
 if(NOT EXISTS ${XTERM}/lib/xterm.js)
   message(FATAL_ERROR "xterm.js is missing: `make web` installs it (npm ci in console/web)")

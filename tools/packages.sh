@@ -22,9 +22,12 @@ packages() {
     # and playwright-core, which drives the system's chromium in its tests.
     # Debian's npm only where the node installed comes without one;
     # googletest: GoogleTest's sources, for the library's tests built for
-    # the web and run in the browser.
+    # the web and run in the browser. The page brings its own font, DejaVu
+    # Sans Mono (fonts-dejavu-core) cut down to the glyphs the program
+    # shows by fontTools' pyftsubset (fonttools) into WOFF2, which needs
+    # python3-brotli.
     web)
-      echo emscripten nodejs chromium googletest
+      echo emscripten nodejs chromium googletest fonts-dejavu-core fonttools python3-brotli
       command -v npm >/dev/null 2>&1 || echo npm
       ;;
     # The Debian packages (make package: strip and objdump) and their test

@@ -18,13 +18,26 @@ function fittingFontSize() {
   return Math.max(8, Math.floor(Math.min((innerWidth - 16) / (80 * 0.6), (innerHeight - 64) / (25 * 1.2))));
 }
 
+// The page's own font (index.html), with every glyph the program shows,
+// then the fonts a machine may have.
+const INSTALLED_FONTS = '"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", monospace';
+const PAGE_FONTS = `"PayFont", ${INSTALLED_FONTS}`;
+
 const term = new Terminal({
   cols: 80, rows: 25, theme: PC_COLOURS, fontSize: fittingFontSize(),
-  fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", monospace',
+  fontFamily: INSTALLED_FONTS,
   allowProposedApi: true, scrollback: 0, drawBoldTextInBrightColors: false,
   customGlyphs: true, macOptionIsMeta: true,
 });
 term.open(document.getElementById("screen"));
+
+// xterm.js measures its cell when it opens and again when its font changes:
+// it draws with the installed fonts until the page's own (preloaded beside
+// the program) has loaded, then takes that and measures the cell anew. A
+// font that never loads leaves the installed ones.
+document.fonts.load('1em "PayFont"').then((faces) => {
+  if (faces.length) term.options.fontFamily = PAGE_FONTS;
+}, () => {});
 
 // Under a blinking block cursor the cell keeps its own colours (index.html
 // draws the cursor over it): one rule per colour class xterm.js gives cells,

@@ -16,7 +16,8 @@ import { chromium } from "playwright-core";
 
 const BUILD = process.env.PAY_WEB_BUILD;
 const RUNS = JSON.parse(execFileSync(process.env.PAY_WEB_SCREENS, { maxBuffer: 1 << 26 }).toString());
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
+  ".woff2": "font/woff2" };
 
 // A page that runs one of the library's test programs built for the web
 // (BUILD/tests/NAME.js): its output goes to the console, and its exit code
@@ -138,6 +139,20 @@ async function act(page, step) {
   }
 }
 
+// The fonts Chromium drew the text of the elements matching SELECTOR with
+// (DevTools' rendered fonts): isCustomFont is a font the page brought.
+async function renderedFonts(page, selector) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("DOM.enable");
+  await cdp.send("CSS.enable");
+  const { root } = await cdp.send("DOM.getDocument", { depth: -1 });
+  const { nodeIds } = await cdp.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector });
+  const fonts = [];
+  for (const nodeId of nodeIds) fonts.push(...(await cdp.send("CSS.getPlatformFontsForNode", { nodeId })).fonts);
+  await cdp.detach();
+  return fonts;
+}
+
 const ARGS = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync", "--disable-quic"];
 
@@ -167,6 +182,61 @@ test("the library's tests on the web build, in the browser", async () => {
       console.log(`${name}: ${/\[  PASSED  \] (\d+) test/.exec(output)[1]} tests passed in the browser`);
       await page.close();
     }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
+// The page's own font: once loaded the terminal draws with it and nothing
+// else, and it has a glyph for every code point the terminal can be sent
+// (the build's list from the glyph table, and every glyph on the screens
+// played): Chromium falls back to an installed font for any it lacks.
+test("the page draws with its own font, which has every glyph the terminal shows", async () => {
+  const codes = fs.readFileSync(path.join(BUILD, "font/codes.txt"), "utf8").trim().split("\n")
+    .map((line) => parseInt(line.replace(/^U\+/, ""), 16));
+  // At least printable ASCII and the code page's upper half.
+  assert.ok(codes.length >= 95 + 128, `font/codes.txt has ${codes.length} code points`);
+  const glyphs = new Set(codes.map((code) => String.fromCodePoint(code)));
+  for (const run of RUNS) {
+    for (const step of run.steps) {
+      if (step.screen) for (let i = 0; i < step.screen.cells.length; i += 3) glyphs.add(step.screen.cells[i]);
+    }
+  }
+  const server = await serve();
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: ARGS });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => window.payTerminal.options.fontFamily.startsWith('"PayFont"'), null,
+      { timeout: 10000 });
+    const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.family, f.status]));
+    assert.deepEqual(faces, [["PayFont", "loaded"]]);
+    await page.waitForFunction(() => {
+      const buffer = window.payTerminal.buffer.active;
+      for (let y = 0; y < 25; y++) if (buffer.getLine(y).translateToString(true).trim()) return true;
+      return false;
+    });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const screen = await renderedFonts(page, ".xterm-rows > div");
+    assert.ok(screen.length > 0, "no text on the screen");
+    assert.deepEqual(screen.filter((f) => !f.isCustomFont), [], "the terminal drew with installed fonts");
+
+    await page.evaluate((text) => {
+      const probe = document.createElement("div");
+      probe.id = "glyph-probe";
+      probe.style.fontFamily = '"PayFont"';
+      probe.textContent = text;
+      document.body.appendChild(probe);
+      // Laid out and drawn before the fonts are asked for.
+      probe.getBoundingClientRect();
+      return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    }, [...glyphs].join(""));
+    const probe = await renderedFonts(page, "#glyph-probe");
+    assert.deepEqual(probe.filter((f) => !f.isCustomFont), [], "glyphs missing from the page's font");
+    const drawn = probe.reduce((n, f) => n + f.glyphCount, 0);
+    assert.equal(drawn, [...glyphs].filter((g) => g !== " ").length, "glyphs drawn (all but the blank)");
+    await page.close();
   } finally {
     await browser.close();
     server.close();
