@@ -19,7 +19,8 @@ const BUILD = path.resolve(process.argv[2] || "build-web");
 const REPORT = path.resolve(process.argv[3] || path.join(HERE, "WEB.md"));
 const LOADS = 5, IDLE_S = 5;
 const BUDGET = { gzipKB: 64, firstMs: 300, idlePct: 0 };
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css" };
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
+  ".woff2": "font/woff2" };
 
 function serve() {
   const server = http.createServer((req, res) => {
@@ -156,7 +157,8 @@ async function main() {
     "",
     `- **Size**: pay.wasm ${kb(sizes["pay.wasm"].raw)} KB (${kb(sizes["pay.wasm"].gzip)} KB gzipped) and pay.js ` +
       `${kb(sizes["pay.js"].raw)} KB (${kb(sizes["pay.js"].gzip)} KB gzipped), each compressed by node's zlib at ` +
-      "level 9. The page's own files (index.html, page.js) and xterm.js are not counted.",
+      "level 9. The page's own files (index.html, page.js), its font " +
+      `(${kb(fs.statSync(path.join(BUILD, "dejavu-sans-mono.woff2")).size)} KB, WOFF2) and xterm.js are not counted.`,
     `- **First screen**: ${LOADS} loads, each in a fresh browser context (nothing cached), served from the ` +
       "loopback address; from the page's load event to the first animation frame at which xterm.js's buffer " +
       "holds any of the program's output (the splash's first piece), both on the page's clock. Each load: " +
