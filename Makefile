@@ -18,7 +18,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test web web-test web-bench format format-check package package-test
+.PHONY: windows windows-test web web-test web-bench browser-check format format-check package package-test
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -100,6 +100,17 @@ web-test: web
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \
 	  node --test tests/web/web_test.mjs
+
+# The page in Firefox ESR and WebKitGTK, and typed into under the keyboard
+# layouts us, de, fr and us(intl) in chromium, Firefox and WebKitGTK on Xvfb
+# (tools/browsers/browser_check.mjs; BROWSERS=firefox|webkit|layouts|chromium
+# for some of it). A check by hand, not run by CI: it needs big packages.
+browser-check: web
+	@tools/packages.sh build test web browsers
+	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,web_screens)
+	@cd tools/browsers && npm ci --no-audit --no-fund --loglevel=error
+	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \
+	  node tools/browsers/browser_check.mjs $(BROWSERS)
 
 # pay.exe under wine, in a terminal (tmux) and in a window (Xvfb), each
 # screen against the scripted console's; nothing is skipped here.

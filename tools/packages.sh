@@ -1,7 +1,7 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
 # Makefile and CI. Given the parts (build, test, bench, style, fuzz,
-# windows, web, package), it finds what is missing; run as root it installs
+# windows, web, browsers, package), it finds what is missing; run as root it installs
 # that with apt-get, otherwise it prints the one command that would and
 # fails. Where there is no dpkg (not Debian or Ubuntu), it checks nothing.
 set -eu
@@ -30,6 +30,11 @@ packages() {
       echo emscripten nodejs chromium googletest fonts-dejavu-core fonttools python3-brotli
       command -v npm >/dev/null 2>&1 || echo npm
       ;;
+    # make browser-check, by hand and not in CI (big packages): the page in
+    # Firefox ESR (over WebDriver BiDi) and in WebKitGTK's MiniBrowser
+    # (WebKitWebDriver) on Xvfb, and typed into by xdotool under other XKB
+    # layouts (setxkbmap), NumLock on for the keypad (numlockx).
+    browsers) echo firefox-esr webkit2gtk-driver xvfb xdotool x11-xkb-utils numlockx ;;
     # The Debian packages (make package: strip and objdump) and their test
     # in a clean root made by debootstrap, driven through a pty by python3.
     package) echo binutils debootstrap python3 ;;

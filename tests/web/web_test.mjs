@@ -8,135 +8,38 @@
 // page) and PAY_WEB_SCREENS (the web_screens program) set.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { chromiumPath, keysOf, loadRuns, screenInPage, serve, waitForScreen } from "./page_session.mjs";
 
 const BUILD = process.env.PAY_WEB_BUILD;
-const RUNS = JSON.parse(execFileSync(process.env.PAY_WEB_SCREENS, { maxBuffer: 1 << 26 }).toString());
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
-  ".woff2": "font/woff2" };
+const RUNS = loadRuns(process.env.PAY_WEB_SCREENS);
 
 // A page that runs one of the library's test programs built for the web
 // (BUILD/tests/NAME.js): its output goes to the console, and its exit code
-// to window.testExit (or the abort's reason to window.testAbort).
+// to window.testExit (or the abort's reason to window.testAbort). Served at
+// /test/NAME beside the page.
 const testPage = (name) => `<!doctype html><meta charset="utf-8"><title>${name}</title><script>
 var Module = { arguments: ["--gtest_color=no"], onExit: (code) => { window.testExit = code; },
   onAbort: (why) => { window.testAbort = String(why); } };
 </script><script src="/tests/${name}.js"></script>`;
+const servePages = () => serve(BUILD, (url) => {
+  const named = /^\/test\/(\w+)$/.exec(url);
+  return named ? testPage(named[1]) : null;
+});
 
-// The page, served from BUILD on a free port of the loopback address, and
-// the test pages at /test/NAME.
-function serve() {
-  const server = http.createServer((req, res) => {
-    const named = /^\/test\/(\w+)$/.exec(req.url);
-    if (named) {
-      res.writeHead(200, { "Content-Type": "text/html" });
-      res.end(testPage(named[1]));
-      return;
-    }
-    const file = path.join(BUILD, req.url === "/" ? "index.html" : path.normalize(req.url));
-    if (!file.startsWith(BUILD) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-    res.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-// The chromium on PATH (or PAY_CHROMIUM), headless and off the network.
-function chromiumPath() {
-  if (process.env.PAY_CHROMIUM) return process.env.PAY_CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(":")) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error("no chromium on PATH");
-}
-
-// What xterm.js shows: per cell the glyph and the PC colour numbers (the
-// palette's ANSI order turned back into the PC's), and the cursor.
-function readScreen(page) {
-  return page.evaluate(() => {
-    const PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7];
-    const colour = (palette, isDefault, value, fallback) =>
-      isDefault ? fallback : palette ? PC_OF_ANSI[value & 7] | (value & 8) : -1;
-    const term = window.payTerminal, buffer = term.buffer.active, cells = [];
-    for (let y = 0; y < 25; y++) {
-      const line = buffer.getLine(y);
-      for (let x = 0; x < 80; x++) {
-        const c = line.getCell(x);
-        cells.push(c.getChars() || " ",
-          colour(c.isFgPalette(), c.isFgDefault(), c.getFgColor(), 7),
-          colour(c.isBgPalette(), c.isBgDefault(), c.getBgColor(), 0));
-      }
-    }
-    const hidden = term._core.coreService.isCursorHidden;
-    return { cursor: [buffer.cursorX, buffer.cursorY, !hidden], cells };
-  });
-}
-
-// A cell as it looks: a full block is a blank in its colour, and a blank
-// (or any glyph in its own background colour) has no foreground to see; the
-// renderer may draw either form.
-function look(cells, i) {
-  let [glyph, fg, bg] = cells.slice(i, i + 3);
-  if (glyph === "\u2588") [glyph, bg] = [" ", fg];
-  if (glyph === " " || fg === bg) [glyph, fg] = [" ", -1];
-  return [glyph, fg, bg];
-}
-
-// The first difference between the screens, or "" when there is none.
-function difference(want, got) {
-  for (let i = 0; i < want.cells.length; i += 3) {
-    const w = look(want.cells, i), g = look(got.cells, i);
-    for (let k = 0; k < 3; k++) {
-      if (w[k] !== g[k]) {
-        const cell = i / 3;
-        return `cell ${cell % 80},${Math.floor(cell / 80)}: want ${JSON.stringify(want.cells.slice(i, i + 3))}` +
-          ` got ${JSON.stringify(got.cells.slice(i, i + 3))}`;
-      }
-    }
-  }
-  if (want.cursor[2] !== got.cursor[2]) return `cursor shown: want ${want.cursor[2]} got ${got.cursor[2]}`;
-  if (want.cursor[2] && (want.cursor[0] !== got.cursor[0] || want.cursor[1] !== got.cursor[1]))
-    return `cursor: want ${want.cursor} got ${got.cursor}`;
-  return "";
-}
-
-// Waits until the page shows WANT (screens that follow by time may take a
-// while), failing with the last difference.
+// Waits until the page shows WANT, failing with the last difference.
 async function expectScreen(page, want, limitMs, what) {
-  const end = Date.now() + limitMs;
-  let diff = "";
-  for (;;) {
-    diff = difference(want, await readScreen(page));
-    if (!diff || Date.now() > end) break;
-    await page.waitForTimeout(25);
-  }
-  assert.equal(diff, "", what);
+  assert.equal(await waitForScreen(() => page.evaluate(screenInPage), want, limitMs), "", what);
 }
 
 async function act(page, step) {
-  if (step.do === "keys") {
-    for (const ch of step.keys) {
-      await page.keyboard.press(ch === "\r" ? "Enter" : ch === "\b" ? "Backspace" : ch === " " ? "Space" : ch);
-    }
-  } else if (step.do === "alt") {
-    await page.keyboard.press(`Alt+${step.keys}`);
-  } else if (step.do === "break") {
-    await page.keyboard.press("Control+c");
-  } else if (step.do === "click") {
+  if (step.do === "click") {
     const box = await page.locator(".xterm-screen").boundingBox();
     await page.mouse.click(box.x + (step.col + 0.5) * box.width / 80, box.y + (step.row + 0.5) * box.height / 25);
   }
+  for (const { key, modifiers } of keysOf(step)) await page.keyboard.press([...modifiers, key].join("+"));
 }
 
 // The fonts Chromium drew the text of the elements matching SELECTOR with
@@ -162,7 +65,7 @@ const ARGS = ["--disable-gpu", "--no-first-run", "--disable-background-networkin
 test("the library's tests on the web build, in the browser", async () => {
   const names = fs.readdirSync(path.join(BUILD, "tests")).filter((f) => f.endsWith(".js")).map((f) => f.slice(0, -3));
   assert.ok(names.length > 0, `no test programs in ${BUILD}/tests`);
-  const server = await serve();
+  const server = await servePages();
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: ARGS });
   try {
     for (const name of names) {
@@ -203,7 +106,7 @@ test("the page draws with its own font, which has every glyph the terminal shows
       if (step.screen) for (let i = 0; i < step.screen.cells.length; i += 3) glyphs.add(step.screen.cells[i]);
     }
   }
-  const server = await serve();
+  const server = await servePages();
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: ARGS });
   try {
     const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
@@ -244,7 +147,7 @@ test("the page draws with its own font, which has every glyph the terminal shows
 });
 
 test("the whole program in the browser, screen for screen as on the scripted console", async () => {
-  const server = await serve();
+  const server = await servePages();
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: ARGS });
   try {
     const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
