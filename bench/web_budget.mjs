@@ -7,7 +7,6 @@
 // installed in tests/web (npm ci there).
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -15,38 +14,11 @@ import zlib from "node:zlib";
 
 const HERE = path.dirname(new URL(import.meta.url).pathname);
 const { chromium } = createRequire(path.join(HERE, "../tests/web/package.json"))("playwright-core");
+const { chromiumPath, serve } = await import(path.join(HERE, "../tests/web/page_session.mjs"));
 const BUILD = path.resolve(process.argv[2] || "build-web");
 const REPORT = path.resolve(process.argv[3] || path.join(HERE, "WEB.md"));
 const LOADS = 5, IDLE_S = 5;
 const BUDGET = { gzipKB: 64, firstMs: 300, idlePct: 0 };
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
-  ".woff2": "font/woff2" };
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const file = path.join(BUILD, req.url === "/" ? "index.html" : path.normalize(req.url));
-    if (!file.startsWith(BUILD) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-    res.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-function chromiumPath() {
-  if (process.env.PAY_CHROMIUM) return process.env.PAY_CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(":")) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error("no chromium on PATH");
-}
-
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Marks the page's load event and the first animation frame at which the
@@ -86,7 +58,7 @@ async function main() {
   }
   const gzipKB = (sizes["pay.wasm"].gzip + sizes["pay.js"].gzip) / 1024;
 
-  const server = await serve();
+  const server = await serve(BUILD);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", "--disable-quic"];
