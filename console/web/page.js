@@ -63,8 +63,12 @@ soon.port1.onmessage = () => { if (wake) wake(); };
 let audio = null, oscillator = null, sounding = 0;
 const tones = [];   // every tone started, for the tests: [ms, hz]
 function startAudio() {
-  if (audio) return;
-  try { audio = new AudioContext(); } catch (e) { audio = null; }
+  if (!audio) {
+    try { audio = new AudioContext(); } catch (e) { audio = null; }
+  }
+  // A context the browser has suspended (started too early, or put to
+  // sleep since) may be resumed while the person is typing.
+  if (audio && audio.state === "suspended") audio.resume().catch(() => {});
 }
 
 const encoder = new TextEncoder();
