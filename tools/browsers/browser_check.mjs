@@ -360,12 +360,12 @@ async function checkLayouts(kind, url, display) {
       await driver.evaluate(bytesSeen);
       await driver.evaluate(() => window.checkKeys.splice(0));
       const wrong = [], notes = [];
-      for (const [name, spec, want, note] of [...keys, ["Ctrl-C", "ctrl+c", "\x03"]]) {
-        for (const chord of spec.split(" ")) xdo(display, "key", "--clearmodifiers", chord);
+      for (const [name, chords, want, note] of [...keys, ["Ctrl-C", "ctrl+c", "\x03"]]) {
+        for (const chord of chords.split(" ")) xdo(display, "key", "--clearmodifiers", chord);
         await sleep(120);
         const got = await driver.evaluate(bytesSeen);
         const events = await driver.evaluate(() => window.checkKeys.splice(0).join(" "));
-        const line = `${name} (xdotool ${spec}): got ${show(got)}, want ${show(want)} (keydown ${events})`;
+        const line = `${name} (xdotool ${chords}): got ${show(got)}, want ${show(want)} (keydown ${events})`;
         if (got !== want) (note ? notes : wrong).push(note ? `${line}: ${note}` : line);
       }
       const exit = await waitFor(driver, () => window.payExit, 3000);
