@@ -59,6 +59,7 @@ struct OPTIONS {
   std::vector<int> IGNORED;                               // signals ignored as the program starts, as a shell
                                                           // leaves them for a job it runs in the background
   const char* PROGRAM = nullptr;                          // run in place of BINARY()
+  std::string TYPED_BEFORE;                               // typed before the program starts
 };
 
 struct RUN {
@@ -92,6 +93,11 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
   R.SLAVE_NAME = NAME;
   R.SHOWN = vterm_screen::TERMINAL(O.COLS, O.ROWS);
   R.STTY_BEFORE = STTY(R);
+  // Typed into the terminal's queue, where the line discipline of the
+  // settings found there works on it, before the program takes it.
+  if (!O.TYPED_BEFORE.empty() &&
+      write(R.MASTER, O.TYPED_BEFORE.data(), O.TYPED_BEFORE.size()) != ssize_t(O.TYPED_BEFORE.size()))
+    ADD_FAILURE() << "write to the terminal failed";
   R.PID = fork();
   if (R.PID == 0) {
     setsid();

@@ -57,6 +57,18 @@ TEST(TerminalE2E, FirstScreenAppearsWithGlyphsAndNoAlternateScreen) {
   STOP(R);
 }
 
+// Keys typed before the program has the terminal, an Enter among them
+// (which the line discipline has made a line feed by then), are the keys
+// they were: past the splash and title screens, the period typed and
+// entered.
+TEST(TerminalE2E, KeysTypedBeforeTheStartKeepTheirMeaning) {
+  OPTIONS O;
+  O.TYPED_BEFORE = "xx1\r";
+  START_PROGRAM(R, O);
+  EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[RATE].TEXT, SCREEN_MS)) << ALL_TEXT(R.SHOWN);
+  STOP(R);
+}
+
 TEST(TerminalE2E, CtrlCEndsWith255AndCaretC) {
   START_PROGRAM(R);
   SEND(R, "\x03");

@@ -167,11 +167,11 @@ inline int CSI(const char* LEADER, const long ARGS[], int ARGCOUNT, const char* 
     return 1;
   }
   // The keyboard modes that tell keys apart, their queries and settings
-  // (the kitty protocol's CSI ? u, CSI > n u and CSI < u, xterm's
+  // (the kitty protocol's CSI ? u, CSI > n u, CSI = n u and CSI < u, xterm's
   // modifyOtherKeys CSI > 4;n m and CSI ? 4 m), which libvterm lacks: kept
   // apart too, since terminals without them ignore them.
   const std::string L = LEADER ? LEADER : "";
-  if (!INTERMED && ((COMMAND == 'u' && (L == "?" || L == ">" || L == "<")) ||
+  if (!INTERMED && ((COMMAND == 'u' && (L == "?" || L == ">" || L == "<" || L == "=")) ||
                     (COMMAND == 'm' && (L == ">" || L == "?") && ARGCOUNT >= 1 && CSI_ARG(ARGS[0]) == 4))) {
     ++S.KEYBOARD_MODES;
     return 1;

@@ -92,6 +92,7 @@ void READ_TERMINAL() {
     const ssize_t R = read(0, BUF, WANT);
     if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
     if (R <= 0) return;
+    term_raw_signals::MEND_TYPED_BEFORE(BUF, size_t(R));
     for (ssize_t I = 0; I < R; ++I) {
       const size_t BREAK = term_input::BREAK_AT(BUF + I, size_t(R - I));
       if (BREAK > 0) {

@@ -31,7 +31,7 @@ bool MOUSE_REPORTING = false;
 // every way out. A save is never sent twice: after a stop it would keep
 // the session's modes (when nothing put them back meanwhile) in place of
 // the user's.
-std::string START_BYTES, ENTER_BYTES, LEAVE_BYTES;
+std::string START_BYTES, ENTER_BYTES, AGAIN_BYTES, LEAVE_BYTES;
 
 namespace {
 
@@ -59,6 +59,7 @@ const char META_BACK[] = "\x1b[?1036;1039r";
 // the way out it gets the level xterm reported before, or its own initial
 // one.
 const char KITTY_KEYS_ON[] = "\x1b[>25u";
+const char KITTY_KEYS_SET[] = "\x1b[=25;1u";   // the same flags, set in place of those on top
 const char KITTY_KEYS_BACK[] = "\x1b[<u";
 const char XTERM_KEYS_ON[] = "\x1b[>4;2m";
 const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";
@@ -71,11 +72,13 @@ const char XTERM_KEYPAD_ON[] = "\x1b[?1035l";
 const char XTERM_KEYPAD_BACK[] = "\x1b[?1035r";
 
 // A mode for the session: SAVE (or "") keeps the terminal's own setting,
-// ON sets the session's.
-void ENTER_MODE(const char* SAVE, const std::string& ON) {
+// ON sets the session's; AGAIN, where given, sets it while it is on
+// already (ON pushes it on a stack).
+void ENTER_MODE(const char* SAVE, const std::string& ON, const char* AGAIN = nullptr) {
   START_BYTES += SAVE;
   START_BYTES += ON;
   ENTER_BYTES += ON;
+  AGAIN_BYTES += AGAIN ? std::string(AGAIN) : ON;
 }
 
 // A capability string without padding marks ($<...>), or "" when absent.
@@ -162,7 +165,7 @@ void FIT_KEYS(const HOST& H, term_input::DECODER& DECODER) {
   DECODER.KEYPAD_EDITING = H.RXVT;
   const term_input::ANSWERS& A = DECODER.HEARD;
   if (H.KEYS == KEYBOARD::KITTY) {
-    ENTER_MODE("", KITTY_KEYS_ON);
+    ENTER_MODE("", KITTY_KEYS_ON, KITTY_KEYS_SET);
     LEAVE_BYTES = KITTY_KEYS_BACK + LEAVE_BYTES;
   } else if (H.KEYS == KEYBOARD::XTERM) {
     ENTER_MODE("", XTERM_KEYS_ON);
@@ -316,6 +319,7 @@ void FIT_TO_HOST(const HOST& H, term_output::CAPS& CAPS, term_input::DECODER& DE
   // drawing is used.
   START_BYTES.clear();
   ENTER_BYTES.clear();
+  AGAIN_BYTES.clear();
   ENTER_MODE("", CAP("smkx"));
   LEAVE_BYTES = CAP("rmkx");
   if (!CAPS.UTF8 && !CAPS.SMACS.empty()) ENTER_MODE("", CAP("enacs"));

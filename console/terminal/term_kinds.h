@@ -78,8 +78,9 @@ void FIT_TO_HOST(const HOST& H, term_output::CAPS& CAPS, term_input::DECODER& DE
 // Whether the terminal reports the mouse for the session.
 extern bool MOUSE_REPORTING;
 // The session's modes: sent as it begins (with the saves of the terminal's
-// own settings), sent again after a continue, and what undoes them on every
-// way out.
-extern std::string START_BYTES, ENTER_BYTES, LEAVE_BYTES;
+// own settings), sent again after a continue that follows their putting
+// back, set again after one that did not (nothing pushed a second time on
+// a stack of the terminal's), and what undoes them on every way out.
+extern std::string START_BYTES, ENTER_BYTES, AGAIN_BYTES, LEAVE_BYTES;
 
 }   // namespace term_kinds

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,10 +30,15 @@ int PIPE_FDS[2] = {-1, -1};
 struct RESTORE_BUFFER {
   char* BYTES;
   size_t LENGTH;
+  size_t MODES_LENGTH;   // the first bytes, that undo the session's modes
   size_t ROOM;
 };
-RESTORE_BUFFER RESTORE[2] = {{nullptr, 0, 0}, {nullptr, 0, 0}};
+RESTORE_BUFFER RESTORE[2] = {{nullptr, 0, 0, 0}, {nullptr, 0, 0, 0}};
 volatile sig_atomic_t RESTORE_CURRENT = 0;
+volatile sig_atomic_t MODES_STATE = int(MODES::OFF);
+
+// The bytes typed before the terminal was taken that have not been read yet.
+size_t TYPED_BEFORE = 0;
 
 // The bytes the pipe carries.
 constexpr char WAKE_RESIZE = 1;
@@ -121,17 +127,23 @@ void WRITE_RESTORE(const char* P, size_t N) {
   }
 }
 
-void WRITE_CURRENT_RESTORE() {
+// The restore bytes, those that undo the session's modes only while they
+// are on; AFTER is what the modes are then.
+void WRITE_CURRENT_RESTORE(MODES AFTER) {
   const int NOW = RESTORE_CURRENT;
   std::atomic_signal_fence(std::memory_order_acquire);
-  WRITE_RESTORE(RESTORE[NOW].BYTES, RESTORE[NOW].LENGTH);
+  const RESTORE_BUFFER& R = RESTORE[NOW];
+  const bool ON = MODES_STATE == int(MODES::ON);
+  const size_t FROM = ON ? 0 : R.MODES_LENGTH;
+  if (ON) MODES_STATE = int(AFTER);
+  WRITE_RESTORE(R.BYTES + FROM, R.LENGTH - FROM);
 }
 
 // The terminal put back for a while (a stop, a handler found in place):
 // the restore bytes, then the kept settings. What was typed stays queued.
 void PUT_BACK() {
   if (!TAKEN || GIVEN_BACK) return;
-  WRITE_CURRENT_RESTORE();
+  WRITE_CURRENT_RESTORE(MODES::PUT_BACK);
   tcsetattr(0, TCSANOW, &KEPT);
 }
 
@@ -291,7 +303,18 @@ bool TAKE() {
     INSTALL();
   }
   RAW_AGAIN();
+  // Raw now, the whole queue counts, the line not yet ended included.
+  int QUEUED = 0;
+  TYPED_BEFORE = ioctl(0, FIONREAD, &QUEUED) == 0 && QUEUED > 0 ? size_t(QUEUED) : 0;
   return true;
+}
+
+void MEND_TYPED_BEFORE(unsigned char* BYTES, size_t N) {
+  const size_t MENDED = N < TYPED_BEFORE ? N : TYPED_BEFORE;
+  TYPED_BEFORE -= MENDED;
+  if ((KEPT.c_iflag & (ICRNL | INLCR | IGNCR)) != ICRNL) return;
+  for (size_t I = 0; I < MENDED; ++I)
+    if (BYTES[I] == '\n') BYTES[I] = '\r';
 }
 
 void RAW_AGAIN() {
@@ -306,7 +329,7 @@ void RAW_AGAIN() {
   tcsetattr(0, TCSANOW, &RAW);
 }
 
-void SET_RESTORE_BYTES(const char* BYTES, size_t N) {
+void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH) {
   const int NEXT = 1 - RESTORE_CURRENT;
   RESTORE_BUFFER& R = RESTORE[NEXT];
   if (R.ROOM < N) {
@@ -318,6 +341,7 @@ void SET_RESTORE_BYTES(const char* BYTES, size_t N) {
   }
   if (N > 0) std::memcpy(R.BYTES, BYTES, N);
   R.LENGTH = N;
+  R.MODES_LENGTH = MODES_LENGTH < N ? MODES_LENGTH : N;
   // The bytes are in place before a handler can find them in use.
   std::atomic_signal_fence(std::memory_order_release);
   RESTORE_CURRENT = NEXT;
@@ -330,13 +354,17 @@ void GIVE_BACK() {
   sigprocmask(SIG_BLOCK, &ALL, &BEFORE);
   if (TAKEN && !GIVEN_BACK) {
     GIVEN_BACK = 1;
-    WRITE_CURRENT_RESTORE();
+    WRITE_CURRENT_RESTORE(MODES::OFF);
     // What was typed and not read goes with the program, not to the shell.
     tcflush(0, TCIFLUSH);
     tcsetattr(0, TCSANOW, &KEPT);
   }
   sigprocmask(SIG_SETMASK, &BEFORE, nullptr);
 }
+
+MODES MODES_NOW() { return MODES(int(MODES_STATE)); }
+
+void SET_MODES(MODES M) { MODES_STATE = int(M); }
 
 int WAKE_FD() { return PIPE_FDS[0]; }
 

@@ -22,9 +22,29 @@ bool TAKE();
 // Raw input again, as after a stop and continue.
 void RAW_AGAIN();
 
+// Bytes that were typed before the terminal was taken, in the terminal's
+// input queue then, come first in what is read; the line discipline has
+// already turned an Enter among them into a line feed where the kept
+// settings map carriage returns (ICRNL). Called on each read of standard
+// input, it turns such line feeds back into the carriage returns they were.
+void MEND_TYPED_BEFORE(unsigned char* BYTES, size_t N);
+
 // The bytes that put the display back (rendition, cursor, mouse reporting);
 // written, with the settings, on any way out. Kept whole, however long.
-void SET_RESTORE_BYTES(const char* BYTES, size_t N);
+// The first MODES_LENGTH of them undo the session's modes (keyboard modes,
+// keypad, mouse): they go out only while the modes are on the terminal,
+// so that what was pushed on a terminal's stack (kitty's keyboard flags)
+// is popped once, however stops, continues and signals come.
+void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH);
+
+// Whether the session's modes are on the terminal: not sent yet (or given
+// back for good), on, or put back for a while (a stop, a handler found in
+// place) and to be sent again when the program goes on.
+enum class MODES : int { OFF, ON, PUT_BACK };
+MODES MODES_NOW();
+// The front end says the modes are on, just before the write that sends
+// them, or off, just before one that undoes them itself.
+void SET_MODES(MODES M);
 
 // Puts the terminal back: restore bytes, then the kept settings. Once only;
 // safe in a signal handler. The restore bytes go out whole, however slowly

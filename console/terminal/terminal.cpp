@@ -39,8 +39,11 @@ term_output::SHOWN SHOWN;
 term_input::DECODER DECODER;
 std::vector<term_input::EVENT> EVENTS;
 
-// Bytes waiting for the next update (the bell), sent with it in one write.
+// Bytes waiting for the next update (the bell, the session's modes), sent
+// with it in one write.
 std::string PENDING;
+// PENDING holds the session's modes, sent with the next update.
+bool MODES_PENDING = false;
 bool TOO_SMALL_SHOWN = false;
 uint64_t LAST_BELL_MS = 0;
 bool RANG = false;
@@ -94,7 +97,9 @@ void ASK(const char* QUESTIONS) {
     uint8_t BUF[4096];
     const ssize_t R = read(0, BUF, size_t(ROOM) < sizeof BUF ? size_t(ROOM) : sizeof BUF);
     if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) term_raw_signals::END_BY(SIGHUP);   // hung up
-    if (R > 0) term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
+    if (R <= 0) continue;
+    term_raw_signals::MEND_TYPED_BEFORE(BUF, size_t(R));
+    term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
   }
 }
 
@@ -120,7 +125,7 @@ void PREPARE_RESTORE() {
   // A write cut short by the signal may have left line drawing on.
   const bool ACS_ON = !CAPS.RMACS.empty();
   const std::string R = term_kinds::LEAVE_BYTES + term_output::RESTORE_BYTES(CAPS, ACS_ON, COL, ROW);
-  term_raw_signals::SET_RESTORE_BYTES(R.data(), R.size());
+  term_raw_signals::SET_RESTORE_BYTES(R.data(), R.size(), term_kinds::LEAVE_BYTES.size());
 }
 
 // The terminal is too small for the display, which a notice replaces.
@@ -168,6 +173,8 @@ void UPDATE() {
   if (RESIZE_WAITING) return;
   const std::string OUT = CHANGES();
   if (OUT.empty()) return;
+  if (MODES_PENDING) term_raw_signals::SET_MODES(term_raw_signals::MODES::ON);
+  MODES_PENDING = false;
   WRITE_ALL(OUT);
   PREPARE_RESTORE();
 }
@@ -230,6 +237,22 @@ void DELIVER() {
   pc::POINTER_APPLY();
 }
 
+// After a continue: the session's modes sent again where they were put
+// back, and set again (without pushing a second time what goes on a
+// stack) where they stayed on, the program stopped by someone else; while
+// they are still waiting to be sent, nothing more.
+void SEND_MODES_AGAIN() {
+  if (MODES_PENDING) return;
+  switch (term_raw_signals::MODES_NOW()) {
+    case term_raw_signals::MODES::PUT_BACK:
+      PENDING += term_kinds::ENTER_BYTES;
+      MODES_PENDING = true;
+      break;
+    case term_raw_signals::MODES::ON: PENDING += term_kinds::AGAIN_BYTES; break;
+    case term_raw_signals::MODES::OFF: break;
+  }
+}
+
 // When the terminal was last looked at: a poll that must not wait looks
 // again only in a later millisecond.
 uint64_t LAST_QUICK_READ_MS = 0;
@@ -264,7 +287,7 @@ void READ_INPUT(int TIMEOUT_MS) {
     term_raw_signals::RAW_AGAIN();
     term_output::FORGET(SHOWN);
     TOO_SMALL_SHOWN = false;
-    PENDING += term_kinds::ENTER_BYTES;
+    SEND_MODES_AGAIN();
     DRAW_SIZE();
   } else if (WOKE.RESIZED) {
     RESIZE_CAME(NOW_MS());
@@ -345,10 +368,14 @@ void NO_TEXT(const char*, size_t) {}
   if (RESIZE_WAITING) TAKE_SIZE();
   std::string OUT = CHANGES();
   PREPARE_RESTORE();
-  OUT += term_kinds::LEAVE_BYTES;
+  // The modes are undone by this write where they are on or sent with it.
+  if (MODES_PENDING || term_raw_signals::MODES_NOW() == term_raw_signals::MODES::ON) {
+    OUT += term_kinds::LEAVE_BYTES;
+    term_raw_signals::SET_MODES(term_raw_signals::MODES::OFF);
+  }
   OUT += term_output::RESTORE_BYTES(CAPS, SHOWN.ACS_ON, pc::CURSOR_COL, pc::CURSOR_ROW);
   WRITE_ALL(OUT);
-  term_raw_signals::SET_RESTORE_BYTES("", 0);
+  term_raw_signals::SET_RESTORE_BYTES("", 0, 0);
   term_raw_signals::GIVE_BACK();
   std::exit(CODE);
 }
@@ -381,6 +408,7 @@ bool OPEN() {
   pc::MOUSE_ATTACHED = term_kinds::MOUSE_REPORTING;
   PREPARE_RESTORE();
   PENDING += term_kinds::START_BYTES;
+  MODES_PENDING = true;
   pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
   return true;
 }
