@@ -3,7 +3,7 @@
 // and the page it shows after each key (and at the given times after the
 // last one) is written to a file that bench/curses_pages draws with ncurses.
 // Printed as JSON: what the renderer sends for each of those pages on an
-// xterm-256color, with the repeat sequence and without it.
+// xterm-256color.
 //
 //   pay_pages --steps
 //     prints the pieces of the program's scripted session (tools/session.h)
@@ -76,18 +76,17 @@ PAGE LOOK_OF(const script::SCREEN& S) {
 }
 
 // What READ_CAPS makes of an xterm-256color in a UTF-8 locale.
-term_output::CAPS XTERM(bool REP) {
+term_output::CAPS XTERM() {
   term_output::CAPS C;
   C.COLOURS = 16;
-  C.REP = REP;
   C.CIVIS = "\x1b[?25l";
   C.CNORM = "\x1b[?12l\x1b[?25h";
   C.CVVIS = "\x1b[?12;25h";
   return C;
 }
 
-std::string BYTES_OF(const std::vector<script::SCREEN>& SHOTS, bool REP) {
-  const term_output::CAPS C = XTERM(REP);
+std::string BYTES_OF(const std::vector<script::SCREEN>& SHOTS) {
+  const term_output::CAPS C = XTERM();
   term_output::SHOWN S{};
   term_output::FORGET(S);
   std::string OUT = "[";
@@ -199,7 +198,7 @@ int main(int ARGC, char** ARGV) {
     std::perror(ARGV[2]);
     return 1;
   }
-  std::printf("{\"steps\": %zu, \"exit_code\": %d,\n \"rep_off\": %s,\n \"rep_on\": %s}\n", R.SHOTS.size(),
-              R.EXIT_CODE, BYTES_OF(R.SHOTS, false).c_str(), BYTES_OF(R.SHOTS, true).c_str());
+  std::printf("{\"steps\": %zu, \"exit_code\": %d,\n \"bytes\": %s}\n", R.SHOTS.size(), R.EXIT_CODE,
+              BYTES_OF(R.SHOTS).c_str());
   return 0;
 }

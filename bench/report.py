@@ -37,7 +37,7 @@ def prepare(build):
     ten = setup.pages(build, b"".join(t["ten_keys"]), times)
     t["timed"] = len(screens) - 1 - len(t["ten_keys"])   # the pages that come by time alone
     if ten:
-        t["pages"] = {"screens": screens, "rep_off": ten[1]["rep_off"], "rep_on": ten[1]["rep_on"]}
+        t["pages"] = {"screens": screens, "bytes": ten[1]["bytes"]}
     curses = os.path.join(build, "curses_pages")
     if os.path.exists(curses) and keys and ten:
         t["curses"] = [curses, keys[0]]

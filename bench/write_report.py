@@ -52,15 +52,15 @@ class Facts:
 
 
 def screens_figures(data, runs):
-    """The ten-pass session's pages: their screens, pay's bytes without and with the repeat, and the
+    """The ten-pass session's pages: their screens, pay's bytes, and the
     median over the runs of ncurses' bytes (None where no run has the page); None without pay's."""
     pp = data.get("pages")
-    if not pp or len(pp["rep_off"]) != len(pp["screens"]):
+    if not pp or len(pp["bytes"]) != len(pp["screens"]):
         return None
     labels = [SCREEN_NAMES.get(s, s) for s in pp["screens"]]
     got = [r for r in runs.vals("ncurses", "screens") if r and len(r) == len(labels)]
     nc = [med([r[i] for r in got]) for i in range(len(labels))] if got else [None] * len(labels)
-    return {"labels": labels, "off": pp["rep_off"], "on": pp["rep_on"],
+    return {"labels": labels, "off": pp["bytes"],
             "ncurses": [None if v is None else int(round(v)) for v in nc]}
 
 
@@ -128,9 +128,8 @@ def notes(f):
     out.append(f"Each program runs in an {t['cols']}x{t['rows']} pseudo-terminal with TERM={t['term']} and "
                "LANG=C.UTF-8. The harness answers the terminal questions a program asks as xterm 379 does ("
                + ", ".join(f"{q} `{a}`" for q, a in t["answers"]) + "), so that a start-up that waits for the "
-               "answers is timed fairly; pay, which then takes the terminal for one that repeats characters "
-               "well, may use the repeat sequence here. Its bytes without the repeat are the renderer's own, "
-               "measured in the process (below).")
+               "answers is timed fairly. pay's bytes for each screen are the renderer's own, measured in the "
+               "process (below).")
     for name in f.cols + (["busy poll"] if f.runs.has("busy poll") else []):
         errors = [r[name]["error"] for r in d["rounds"] if "error" in r.get(name, {})]
         if errors:
@@ -176,8 +175,8 @@ def goals_idle(f, goal):
 
 
 def goal_pages(f, goal):
-    """Every page of the ten-pass session without the repeat, against ncurses' bytes for it."""
-    text = "With no REP, every screen costs at most ncurses' bytes for the same screen"
+    """Every page of the ten-pass session, against ncurses' bytes for it."""
+    text = "Every screen costs at most ncurses' bytes for the same screen"
     sc = f.sc
     if not sc:
         goal(text, "-", "-", "not judged")
@@ -392,12 +391,12 @@ def page_rows(sc):
             return f"{vals[0]:,}" if len(vals) == 1 else f"{vals[0]:,} ({sum(vals):,} in all)"
         over = [i for i in at if sc["ncurses"][i] is not None and sc["off"][i] > sc["ncurses"][i]]
         rows.append((label or "typing in a field (a digit, the sign, BackSpace), a key", len(at), fig("off"),
-                     fig("on"), fig("ncurses"),
+                     fig("ncurses"),
                      "yes" if not over else f"**no**: {len(over)} of {len(at)}, most "
                      f"+{max(sc['off'][i] - sc['ncurses'][i] for i in over)}"))
-    total = [sum(sc[k]) if None not in sc[k] else None for k in ("off", "on", "ncurses")]
+    total = [sum(sc[k]) if None not in sc[k] else None for k in ("off", "ncurses")]
     rows.append(("the whole session", len(sc["off"]), *[f"{t:,}" if t is not None else "-" for t in total],
-                 "yes" if total[2] is not None and total[0] <= total[2] else "no"))
+                 "yes" if total[1] is not None and total[0] <= total[1] else "no"))
     return rows
 
 
@@ -405,7 +404,7 @@ def pages_section(f, w):
     sc = f.sc
     if not sc:
         return
-    start = [None if a is None else a - sc["on"][0] for a in f.runs.vals("pay", "splash_bytes")]
+    start = [None if a is None else a - sc["off"][0] for a in f.runs.vals("pay", "splash_bytes")]
     w(f"## Screens of a {f.passes}-pass session")
     w("")
     w(f"Every page of a session of {f.passes} passes: the splash, the title, the three questions with "
@@ -414,15 +413,13 @@ def pages_section(f, w):
       f"and the closing's two pages; {len(sc['off'])} pages (the keys of tools/session.h). pay's figures are the "
       "renderer's own: what term_output::RENDER sends for each page from the one before (bench/pay_pages.cpp, "
       "the program on the scripted console), for an xterm-256color (16 colours, back-colour erase, "
-      "erase-characters, line insert and delete), without the repeat sequence (as for every terminal the "
-      "program does not know to repeat well: mosh, tmux, GNU screen, VTE, PuTTY...) and with it (as for one "
-      "that does). ncurses' figures are what curses_pages sent for the same page in its pseudo-terminal (the "
+      "erase-characters, line insert and delete). ncurses' figures are what curses_pages sent for the same page in its pseudo-terminal (the "
       "median of the runs). Its splash holds what initscr sends once (the alternate screen, the keypad, the "
       "scroll region); pay's splash here holds none of what pay sends once at start (its keypad, Meta-key and "
       "mouse modes" + (f": {cell(start, 0)} bytes in its terminal session, its first screen there less the "
                         "renderer's" if good(start) else "") + ").")
     w("")
-    w(table(["page", "times", "pay, no repeat", "pay, repeat", "ncurses", "no repeat at most ncurses"], page_rows(sc)))
+    w(table(["page", "times", "pay", "ncurses", "at most ncurses"], page_rows(sc)))
     w("")
     w("A screen that comes more than once shows the bytes of its first time and of all its times together; "
       "the last column compares every time on its own.")

@@ -244,9 +244,10 @@ inline long CPU_MS(const rusage& U) {
 
 const char SPLASH_TEXT[] = "Tamberlyn Software";
 
+// Whether the splash screen came (also in what was read already).
 inline bool SHOWS_SPLASH(RUN& R) {
   for (int I = 0; I < 150; ++I) {
-    if (READ(R, 20, SPLASH_TEXT)) return true;
+    if (R.OUT.find(SPLASH_TEXT) != std::string::npos || READ(R, 20, SPLASH_TEXT)) return true;
     if (waitpid(R.PID, nullptr, WNOHANG) == R.PID) {   // ended without one
       R.PID = -1;
       return false;

@@ -213,14 +213,13 @@ std::vector<size_t> FINDS(const std::string& OUT, char FINAL) {
 std::vector<size_t> REPEATS(const std::string& OUT) { return FINDS(OUT, 'b'); }
 
 // Feeds OUT to the terminal. A terminal of these abilities could take it:
-// no repeat, erase-characters or line insert and delete where it has none,
+// never a repeat (CSI n b, which some terminals that claim it do wrong),
+// no erase-characters or line insert and delete where it has none,
 // and where erasing does not fill with the current background (libvterm's
 // does), no erase while a background is set, so that no blank relies on it
 // for its colour.
 void FEED_AS(TERMINAL& T, const std::string& OUT, const CAPS& C) {
-  if (!C.REP) {
-    EXPECT_TRUE(REPEATS(OUT).empty()) << "repeat sent to a terminal that has none";
-  }
+  EXPECT_TRUE(REPEATS(OUT).empty()) << "a repeat sent";
   if (!C.ECH) {
     EXPECT_TRUE(FINDS(OUT, 'X').empty()) << "erase-characters sent to a terminal that has none";
   }
@@ -266,10 +265,9 @@ CAPS XTERM_8() {
   return C;
 }
 
-CAPS TMUX() {   // no erase in colour, no repeat
+CAPS TMUX() {   // no erase in colour
   CAPS C;
   C.BCE = false;
-  C.REP = false;
   return C;
 }
 
@@ -291,18 +289,15 @@ CAPS MONOCHROME() {
 
 const CAPS KINDS[] = {CAPS{}, XTERM_8(), TMUX(), LATIN_VT100(), MONOCHROME()};
 
-CAPS SIZED(int WIDTH, int HEIGHT, bool REP = true) {
+CAPS SIZED(int WIDTH, int HEIGHT) {
   CAPS C;
   C.WIDTH = WIDTH;
   C.HEIGHT = HEIGHT;
-  C.REP = REP;
   return C;
 }
 
-CAPS NO_REP() { return SIZED(80, 25, false); }
-
 CAPS WITHOUT_LINES_OR_ECH() {
-  CAPS C = NO_REP();
+  CAPS C;
   C.ECH = C.INSERT_LINES = false;
   return C;
 }
@@ -373,8 +368,7 @@ TEST(TermOutput, RowsThatMoveAreShownExactly) {
     for (int I = 0; I < LEN; ++I) TEXT += RNG() % 4 ? char('a' + RNG() % 26) : '\xCD';
     WRITE(P, FROM + 1, R + 1, ATTRS[RNG() % 7], TEXT);
   };
-  const CAPS SIZES[] = {SIZED(100, 25), SIZED(80, 30), SIZED(100, 30, false), NO_REP(),
-                        WITHOUT_LINES_OR_ECH()};
+  const CAPS SIZES[] = {SIZED(100, 25), SIZED(80, 30), SIZED(100, 30), WITHOUT_LINES_OR_ECH()};
   std::vector<CAPS> ALL(std::begin(KINDS), std::end(KINDS));
   ALL.insert(ALL.end(), std::begin(SIZES), std::end(SIZES));
   for (const CAPS& C : ALL) {
@@ -427,7 +421,7 @@ TEST(TermOutput, AnInsertedLineMovesTheBox) {
   CENTRE(HOURS, 12, 0x1F, "How many hours did you work? ");
   CENTRE(HOURS, 13, 0x1F, "(total hours if paid every 2 weeks)");
   WRITE(HOURS, 34, 16, 0x70, std::string(11, '\xFA'));
-  for (const CAPS& C : {NO_REP(), SIZED(80, 30, false), SIZED(100, 25, false)}) {
+  for (const CAPS& C : {CAPS{}, SIZED(80, 30), SIZED(100, 25)}) {
     SCOPED_TRACE(std::to_string(C.WIDTH) + "x" + std::to_string(C.HEIGHT));
     CAPS PLAIN = C;
     PLAIN.INSERT_LINES = false;
@@ -458,7 +452,7 @@ TEST(TermOutput, BlankRunsAreErasedWhereThatShowsThem) {
     bool ERASES;
   };
   const ERASE_CASE CASES[] = {
-      {"colour, erasing in the background", NO_REP(), 0x1F, true},
+      {"colour, erasing in the background", CAPS{}, 0x1F, true},
       {"colour, with the repeat", CAPS{}, 0x1F, true},
       {"colour, erasing in the default colours", TMUX(), 0x1F, false},
       {"no erase-characters", WITHOUT_LINES_OR_ECH(), 0x1F, false},
@@ -482,34 +476,6 @@ TEST(TermOutput, BlankRunsAreErasedWhereThatShowsThem) {
       EXPECT_LT(OUT.size(), 60u) << OUT;
     }
   }
-}
-
-// A repeat follows only a glyph of one byte: after a glyph of several UTF-8
-// bytes, not every terminal that has the repeat repeats the whole glyph.
-TEST(TermOutput, RepeatFollowsOnlySingleByteGlyphs) {
-  std::mt19937 RNG(11);
-  SHOWN S;
-  std::string OUT;
-  for (const PAGE& P : {SPLASH(), TITLE(), QUESTION(), SPLASH()}) OUT += RENDER(P, CAPS{}, S, 33, 14);
-  PAGE P = BLANK_PAGE(0x07);
-  for (int STEP = 0; STEP < 50; ++STEP) {
-    const int AT = int(RNG() % 1900), LEN = int(RNG() % 60);
-    const uint8_t CH = uint8_t(RNG()), A = uint8_t(RNG());
-    for (int K = AT; K < AT + LEN && K < 2000; ++K) {
-      P.B[K * 2] = CH;
-      P.B[K * 2 + 1] = A;
-    }
-    OUT += RENDER(P, CAPS{}, S, 0, 0);
-  }
-  int BAD = 0;
-  const std::vector<size_t> AT = REPEATS(OUT);
-  EXPECT_FALSE(AT.empty());
-  for (size_t I : AT)
-    if (I == 0 || uint8_t(OUT[I - 1]) >= 0x80 || uint8_t(OUT[I - 1]) < 0x20) {
-      if (++BAD <= 3)
-        ADD_FAILURE() << "a repeat after a byte " << int(uint8_t(OUT[I - 1])) << " at byte " << I;
-    }
-  EXPECT_EQ(BAD, 0);
 }
 
 TEST(TermOutput, EveryCodeIsItsGlyphAndNeverAControl) {

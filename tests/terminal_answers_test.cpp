@@ -17,7 +17,7 @@ namespace {
 
 using namespace pty_harness;
 
-const char QUERIES[] = "\x1b[>q\x1b[>c\x1b[c";
+const char QUERIES[] = "\x1b[>q\x1b[>c\x1b[?4m\x1b[?67$p\x1b[c";
 
 // xterm 379's answers, in parts.
 const char XTERM_NAME[] = "\x1bP>|XTerm(379)\x1b\\";
@@ -61,7 +61,7 @@ struct ANSWERING {
   std::vector<PIECE>
       AT_START;   // sent once the program asked: keys that lead to the rate question, and answers
   std::vector<PIECE> AT_RATE;   // sent at the rate question
-  bool REPEAT;                  // the answers came in time: xterm's repeat is used
+  bool IN_TIME;                 // the answers came in time: xterm's keyboard mode is set
 };
 
 void PrintTo(const ANSWERING& A, std::ostream* OS) { *OS << A.LABEL; }
@@ -130,7 +130,8 @@ TEST_P(TerminalAnswers, KeysArriveInOrderAndNoAnswerShows) {
   EXPECT_TRUE(UNTIL_SHOWN(R, STAGES[HOURS].TEXT, SCREEN_MS)) << ALL_TEXT(R.SHOWN);
   SEND(R, "\x03");
   EXPECT_NE(FINISH(R, 5000), -1) << "did not end";
-  EXPECT_EQ(HAS_REPEAT(R.OUT), A.REPEAT);
+  EXPECT_EQ(R.OUT.find("\x1b[>4;2m") != std::string::npos, A.IN_TIME);
+  EXPECT_FALSE(HAS_REPEAT(R.OUT)) << "a repeat sent";
   STOP(R);
 }
 
@@ -138,6 +139,50 @@ INSTANTIATE_TEST_SUITE_P(Timings, TerminalAnswers, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<ANSWERING>& I) {
                            return std::string(I.param.LABEL);
                          });
+
+// The first frame goes out with the questions, before any answer: from a
+// terminal that has not answered (and is given a second, as over a remote
+// login) the splash comes, and the session's modes only once it answers.
+// Once they come the answers still set the keyboard mode. And where it
+// never answers, the modes go out once its answers are late.
+TEST(TerminalQuestions, FirstFrameGoesOutBeforeTheAnswers) {
+  const char KITTY_ANSWERS[] = "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c";
+  for (const bool ANSWERS : {true, false}) {
+    SCOPED_TRACE(ANSWERS ? "answering after the first frame" : "never answering");
+    OPTIONS O;
+    O.ENV = {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}};
+    RUN R = START(O);
+    ASSERT_GT(R.PID, 0);
+    ASSERT_TRUE(SHOWS_SPLASH(R));
+    const size_t SPLASH_AT = R.OUT.find(SPLASH_TEXT);
+    EXPECT_LT(R.OUT.find(QUERIES), SPLASH_AT) << "the questions not sent first";
+    EXPECT_EQ(R.OUT.find("\x1b[?1000h"), std::string::npos) << "the modes sent before the answers";
+    if (ANSWERS) SEND(R, KITTY_ANSWERS);
+    EXPECT_TRUE(READ(R, SCREEN_MS, "\x1b[?1000h")) << "the modes not sent";
+    EXPECT_EQ(R.OUT.find("\x1b[>25u") != std::string::npos, ANSWERS) << "the answers' keyboard mode";
+    STOP(R);
+  }
+}
+
+// A Ctrl-C typed before the terminal has answered: the program ends, and the
+// answers that come after it (late, as over a slow link) are read and
+// dropped on the way out, not left for the shell to read as typed.
+TEST(TerminalQuestions, AnswersAfterAnEarlyEndAreNotLeftForTheShell) {
+  OPTIONS O;
+  O.ENV = {{"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}};
+  RUN R = START(O);
+  ASSERT_GT(R.PID, 0);
+  ASSERT_TRUE(READ(R, SCREEN_MS, QUERIES)) << "not asked what it is";
+  SEND(R, "\x03");
+  READ(R, 100);
+  SEND(R, std::string(XTERM_NAME) + XTERM_SECONDARY + XTERM_PRIMARY);
+  const int STATUS = FINISH(R, SCREEN_MS);
+  EXPECT_TRUE(WIFEXITED(STATUS) && WEXITSTATUS(STATUS) == 255) << STATUS;
+  int LEFT = -1;
+  ASSERT_EQ(ioctl(R.SLAVE, FIONREAD, &LEFT), 0);
+  EXPECT_EQ(LEFT, 0) << "answers left in the terminal's input";
+  STOP(R);
+}
 
 // Where asking makes no sense, nothing is asked: a terminal without a
 // description (drawn as plain ANSI) and one that cannot place its cursor

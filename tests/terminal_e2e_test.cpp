@@ -50,7 +50,9 @@ TEST(TerminalE2E, FirstScreenAppearsWithGlyphsAndNoAlternateScreen) {
   EXPECT_NE(R.OUT.find("\xe2\x95\x94"), std::string::npos) << "no double-line corner";
   EXPECT_EQ(R.OUT.find("\x1b[?1049h"), std::string::npos);
   // Every motion reported, in the SGR form: a left click at row 11,
-  // column 21 comes as a press and a release there.
+  // column 21 comes as a press and a release there. The modes go out once
+  // the terminal has answered, or when its answers are late.
+  READ(R, SCREEN_MS, "\x1b[?1006h");
   EXPECT_EQ(vterm_screen::MOUSE_MODE(R.SHOWN), vterm_screen::MOUSE_MOVE) << "no mouse reporting";
   const std::string CLICK = vterm_screen::CLICK(R.SHOWN, 10, 20);
   EXPECT_NE(CLICK.find("\x1b[<0;21;11M\x1b[<0;21;11m"), std::string::npos) << "not SGR reports: " << CLICK;

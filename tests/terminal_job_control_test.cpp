@@ -18,7 +18,7 @@ namespace {
 
 using namespace pty_harness;
 
-const char QUERIES[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[c";
+const char QUERIES[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[?4m\x1b[?67$p\x1b[c";
 
 // kitty's stack of keyboard flags as a terminal keeps it, through what the
 // program sent: pushes (CSI > flags u), pops (CSI < n u) and sets of the
@@ -75,24 +75,18 @@ std::string MODIFY_KEYS_LEFT(const std::string& OUT) {
 struct TERMINAL {
   const char* NAME;
   const char* ANSWERS;
-  const char* ASKED_NEXT;   // a second question, or ""
-  const char* ANSWERS_NEXT;
 };
 
-const TERMINAL KITTY = {"Kitty", "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", "", ""};
+const TERMINAL KITTY = {"Kitty", "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c"};
 // At its own level 1, which it gets back.
 const TERMINAL XTERM = {"Xterm",
-                        "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
-                        "\x1b[?4m\x1b[?67$p\x1b[c", "\x1b[>4;1m\x1b[?67;2$y\x1b[?64;1;2c"};
+                        "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[>4;1m\x1b[?67;2$y"
+                        "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"};
 
 // Answers the program's questions as T, once they come.
 bool ANSWER(RUN& R, const TERMINAL& T) {
   if (!READ(R, SCREEN_MS, QUERIES)) return false;
   SEND(R, T.ANSWERS);
-  if (*T.ASKED_NEXT) {
-    if (!READ(R, SCREEN_MS, T.ASKED_NEXT)) return false;
-    SEND(R, T.ANSWERS_NEXT);
-  }
   return true;
 }
 

@@ -19,13 +19,11 @@ namespace {
 
 using namespace pty_harness;
 
-const char QUERIES[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[c";
+const char QUERIES[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[?4m\x1b[?67$p\x1b[c";
 
 struct MODE {
   const char* NAME;
   const char* ANSWERS;           // to the start-up queries
-  const char* ASKED_NEXT;        // a second question the program asks, or ""
-  const char* ANSWERS_NEXT;      // and the answer to it
   const char* ON;                // what sets the mode
   const char* BACK;              // what puts it back
   const char* THREE_CTRL_H_12;   // 3, Ctrl-H, then 1 and 2 from the keypad, in the mode's forms
@@ -33,12 +31,12 @@ struct MODE {
 };
 
 const MODE MODES[] = {
-    {"Kitty", "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", "", "", "\x1b[>25u", "\x1b[<u",
+    {"Kitty", "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", "\x1b[>25u", "\x1b[<u",
      "\x1b[51;;51u\x1b[104;5u\x1b[57400;129;49u\x1b[57401;129;50u", "\x1b[99;5u"},
     // xterm at its own level 1, with BackSpace sending DEL: put back to 1.
-    {"Xterm", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
-     "\x1b[?4m\x1b[?67$p\x1b[c", "\x1b[>4;1m\x1b[?67;2$y\x1b[?64;1;2c", "\x1b[>4;2m", "\x1b[>4;1m",
-     "3\x1b[27;5;104~\x1bOq\x1bOr", "\x1b[27;5;99~"},
+    {"Xterm",
+     "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[>4;1m\x1b[?67;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     "\x1b[>4;2m", "\x1b[>4;1m", "3\x1b[27;5;104~\x1bOq\x1bOr", "\x1b[27;5;99~"},
 };
 
 enum class WAY { CTRL_C, NORMAL_END, SIGTERM_SENT, SIGHUP_SENT };
@@ -64,13 +62,6 @@ bool START_IN(RUN& R, const MODE& M) {
     return false;
   }
   SEND(R, M.ANSWERS);
-  if (*M.ASKED_NEXT) {
-    if (!READ(R, SCREEN_MS, M.ASKED_NEXT)) {
-      ADD_FAILURE() << M.NAME << ": not asked for its keyboard's state";
-      return false;
-    }
-    SEND(R, M.ANSWERS_NEXT);
-  }
   return GO_TO(R, PERIOD);
 }
 

@@ -23,7 +23,7 @@ const char KEYPAD_ON[] = "\x1b=";   // of the description's smkx and rmkx, the k
 const char KEYPAD_OFF[] = "\x1b>";
 // The questions of what the terminal is: its name and version, its
 // secondary and its primary device attributes.
-const char QUERIES[] = "\x1b[>q\x1b[>c\x1b[c";
+const char QUERIES[] = "\x1b[>q\x1b[>c\x1b[?4m\x1b[?67$p\x1b[c";
 
 // What terminals answered those questions, as they sent it.
 const char XTERM_ANSWERS[] = "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
@@ -66,7 +66,6 @@ struct KIND {
   std::vector<std::pair<std::string, std::string>> ENV;
   const char* LANG;
   bool MOUSE, META, KEYPAD;
-  bool REPEAT;                      // repeats are sent (else none is)
   const char* INSERT_SHAPE;         // what Ins sends for the taller cursor
   const char* ALSO;                 // more that must be sent, or ""
   const char* ANSWERS = "";         // what the terminal answers when asked what it is
@@ -85,57 +84,54 @@ const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";   // xterm not asked what level it
 // mode a terminal may honour (none inside GNU screen, which then holds a
 // lone Esc back, nor on the Linux console); xterm's meta as an Esc prefix
 // (not inside a multiplexer, which sends its own, nor through mosh); the
-// keypad in application mode; the repeat only where the answers name a
-// terminal known to do it right, never through a multiplexer; the cursor
+// keypad in application mode; never the repeat (CSI n b); the cursor
 // shape beyond what descriptions announce; line drawing enabled where it
 // is used. The multiplexers are told by their variables and TERM, and by
 // their answers where neither came through (over ssh).
 // clang-format off
 const KIND KINDS[] = {
-    {"xterm-256color", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
-    {"xterm (8 colours)", "xterm", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
-    {"GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true, false,
+    {"xterm-256color", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", ""},
+    {"xterm (8 colours)", "xterm", {}, "C.UTF-8", true, true, true, "\x1b[1 q", ""},
+    {"GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true,
      "\x1bP\x1b[1 q\x1b\\", ""},
     {"GNU screen with TERM=xterm-256color", "xterm-256color", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false,
-     true, false, "\x1bP\x1b[1 q\x1b\\", ""},
-    {"screen-256color without STY (over ssh)", "screen-256color", {}, "C.UTF-8", false, false, true, false,
+     true, "\x1bP\x1b[1 q\x1b\\", ""},
+    {"screen-256color without STY (over ssh)", "screen-256color", {}, "C.UTF-8", false, false, true,
      "\x1bP\x1b[1 q\x1b\\", ""},
     {"tmux with screen-256color", "screen-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C.UTF-8", true,
-     false, true, false, "\x1b[1 q", ""},
-    {"tmux-256color, no UTF-8", "tmux-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C", true, false, true,
-     false, "\x1b[1 q", "\x1b(B\x1b)0"},
-    {"rxvt-unicode", "rxvt-unicode-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true, true, true, false,
+     false, true, "\x1b[1 q", ""},
+    {"tmux-256color, no UTF-8", "tmux-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C", true, false, true, "\x1b[1 q", "\x1b(B\x1b)0"},
+    {"rxvt-unicode", "rxvt-unicode-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true, true, true,
      "\x1b[1 q", ""},
     {"rxvt-unicode with TERM=xterm-256color", "xterm-256color", {{"COLORTERM", "rxvt-xpm"}}, "C.UTF-8", true,
-     true, true, false, "\x1b[1 q", ""},
-    {"st", "st-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", ""},
-    {"Linux console", "linux", {}, "C.UTF-8", false, false, false, false, "\x1b[?25h\x1b[?8c", "", "", false},
-    {"xterm 379 by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "",
+     true, true, "\x1b[1 q", ""},
+    {"st", "st-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", ""},
+    {"Linux console", "linux", {}, "C.UTF-8", false, false, false, "\x1b[?25h\x1b[?8c", "", "", false},
+    {"xterm 379 by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
      XTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL},
-    {"xterm 379 by its answers, no UTF-8", "xterm-256color", {}, "C", true, true, true, true, "\x1b[1 q", "",
+    {"xterm 379 by its answers, no UTF-8", "xterm-256color", {}, "C", true, true, true, "\x1b[1 q", "",
      XTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL},
-    {"kitty by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "", KITTY_ANSWERS},
-    {"VTE by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "", VTE_ANSWERS},
-    {"rxvt-unicode by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", "",
+    {"kitty by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "", KITTY_ANSWERS},
+    {"VTE by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "", VTE_ANSWERS},
+    {"rxvt-unicode by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
      RXVT_ANSWERS},
-    {"tmux by its answers alone", "xterm-256color", {}, "C.UTF-8", true, false, true, false, "\x1b[1 q", "",
+    {"tmux by its answers alone", "xterm-256color", {}, "C.UTF-8", true, false, true, "\x1b[1 q", "",
      TMUX_ANSWERS},
-    {"GNU screen by its answers alone", "xterm-256color", {}, "C.UTF-8", false, false, true, false,
+    {"GNU screen by its answers alone", "xterm-256color", {}, "C.UTF-8", false, false, true,
      "\x1bP\x1b[1 q\x1b\\", "", SCREEN_ANSWERS},
-    {"mosh by its answers", "xterm-256color", {}, "C.UTF-8", true, false, true, false, "\x1b[1 q", "", MOSH_ANSWERS},
+    {"mosh by its answers", "xterm-256color", {}, "C.UTF-8", true, false, true, "\x1b[1 q", "", MOSH_ANSWERS},
     {"tmux answering where screen's variable came through", "screen-256color", {{"STY", "1.pts-0.host"}}, "C.UTF-8",
-     true, false, true, false, "\x1b[1 q", "", TMUX_ANSWERS},
+     true, false, true, "\x1b[1 q", "", TMUX_ANSWERS},
     {"xterm answering under a TMUX variable left over", "xterm-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}},
-     "C.UTF-8", true, false, true, false, "\x1b[1 q", "", XTERM_ANSWERS},
-    {"kitty answering its keyboard flags", "xterm-256color", {}, "C.UTF-8", true, true, true, true, "\x1b[1 q", "",
+     "C.UTF-8", true, false, true, "\x1b[1 q", "", XTERM_ANSWERS},
+    {"kitty answering its keyboard flags", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
      KITTY_FLAGS_ANSWERS, true, KITTY_KEYS, KITTY_KEYS_BACK},
-    {"foot, by its keyboard flags alone", "xterm-256color", {}, "C.UTF-8", true, true, true, false, "\x1b[1 q", "",
+    {"foot, by its keyboard flags alone", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
      FOOT_ANSWERS, true, KITTY_KEYS, KITTY_KEYS_BACK},
     {"keyboard flags through tmux", "tmux-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "C.UTF-8", true, false,
-     true, false, "\x1b[1 q", "", TMUX_FLAGS_ANSWERS},
-    {"keyboard flags through GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true,
-     false, "\x1bP\x1b[1 q\x1b\\", "", SCREEN_FLAGS_ANSWERS},
-    {"keyboard flags through mosh", "xterm-256color", {}, "C.UTF-8", true, false, true, false, "\x1b[1 q", "",
+     true, "\x1b[1 q", "", TMUX_FLAGS_ANSWERS},
+    {"keyboard flags through GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true, "\x1bP\x1b[1 q\x1b\\", "", SCREEN_FLAGS_ANSWERS},
+    {"keyboard flags through mosh", "xterm-256color", {}, "C.UTF-8", true, false, true, "\x1b[1 q", "",
      MOSH_FLAGS_ANSWERS},
 };
 // clang-format on
@@ -179,8 +175,7 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
   EXPECT_EQ(HAS(OUT, META_BACK), K.META);
   EXPECT_EQ(HAS(OUT, KEYPAD_ON), K.KEYPAD);
   EXPECT_EQ(HAS(OUT, KEYPAD_OFF), K.KEYPAD);
-  EXPECT_EQ(HAS_REPEAT(OUT), K.REPEAT)
-      << (K.REPEAT ? "no repeat sent" : "a repeat sent where it may not work");
+  EXPECT_FALSE(HAS_REPEAT(OUT)) << "a repeat sent";
   EXPECT_EQ(HAS(OUT, QUERIES), K.ASKED);
   // The keyboard mode only where the terminal itself offers it, and put
   // back after it was last set.

@@ -165,42 +165,29 @@ TEST(TerminalScreens, EveryPageOfTenPassesRendersCellForCell) {
   const std::vector<script::SCREEN> PAGES = TEN_PASSES();
   ASSERT_FALSE(::testing::Test::HasFailure());
   struct KIND {
-    bool REP;
     int WIDTH, HEIGHT;
   };
-  for (const KIND& K : {KIND{false, 80, 25}, KIND{true, 80, 25}, KIND{false, 100, 30}, KIND{true, 100, 30}}) {
-    SCOPED_TRACE(std::to_string(K.WIDTH) + "x" + std::to_string(K.HEIGHT) +
-                 (K.REP ? ", repeat" : ", no repeat"));
+  for (const KIND& K : {KIND{80, 25}, KIND{100, 30}}) {
+    SCOPED_TRACE(std::to_string(K.WIDTH) + "x" + std::to_string(K.HEIGHT));
     term_output::CAPS C;
     C.COLOURS = 16;
-    C.REP = K.REP;
     C.WIDTH = K.WIDTH;
     C.HEIGHT = K.HEIGHT;
     term_output::SHOWN S;
     term_output::FORGET(S);
     vterm_screen::TERMINAL T(K.WIDTH, K.HEIGHT);
-    std::string ALL;
     for (size_t I = 0; I < PAGES.size(); ++I) {
       SCOPED_TRACE("page " + std::to_string(I) + ", after " + PAGES[I].LABEL);
       const script::SCREEN& P = PAGES[I];
       const std::string OUT = term_output::RENDER(P.CELLS, P.CURSOR_COL - 1, P.CURSOR_ROW - 1, P.CURSOR_START,
                                                   P.CURSOR_END, C, S);
       vterm_screen::FEED(T, OUT);
-      ALL += OUT;
       EXPECT_SAME_CELLS(T, P);
       EXPECT_SAME_CURSOR(T, P);
       if (K.WIDTH > 80) EXPECT_BLANK_ROUND(T);
       if (::testing::Test::HasFailure()) return;
     }
     EXPECT_EQ(vterm_screen::UNRECOGNISED(T), 0) << vterm_screen::UNRECOGNISED_TEXT(T);
-    // Whether the repeat was used at all: CSI, digits, b.
-    bool REPEATED = false;
-    for (size_t I = ALL.find("\x1b["); I != std::string::npos && !REPEATED; I = ALL.find("\x1b[", I + 1)) {
-      size_t J = I + 2;
-      while (J < ALL.size() && ALL[J] >= '0' && ALL[J] <= '9') ++J;
-      REPEATED = J > I + 2 && J < ALL.size() && ALL[J] == 'b';
-    }
-    EXPECT_EQ(REPEATED, K.REP);
   }
 }
 

@@ -269,31 +269,6 @@ void GO(FRAME& F, int R, int C) {
   S.COL = C;
 }
 
-// After cell I was written: the same cell repeated after it, as far as the
-// last changed one of the run, through CSI n b when that is shorter.
-int REPEAT(FRAME& F, int R, int C, int LIMIT) {
-  if (!F.C->REP) return 0;
-  const int I = R * COLS + C;
-  int N = 0;
-  for (int J = C + 1; J < LIMIT && F.NEW[R * COLS + J] == F.NEW[I]; ++J)
-    if (F.S->CELLS[R * COLS + J] != F.NEW[I]) N = J - C;
-  // A repeat that leaves the cursor on the last column makes some emulators
-  // (libvterm 0.1) wrap the glyph written there next: it stops a cell sooner.
-  if (C + N == F.C->WIDTH - 2) --N;
-  if (N < 1) return 0;
-  char BUF[4];
-  bool ACS;
-  // Only a glyph of one byte is repeated: tmux repeats no other, and some
-  // terminals that take the sequence repeat a part of a longer one.
-  if (GLYPH(F.PAGE[I * 2], WANTED(F.PAGE[I * 2 + 1], *F.C).HIDE, *F.C, BUF, ACS) != 1) return 0;
-  const std::string SEQ = "\x1b[" + std::to_string(N) + "b";
-  if (int(SEQ.size()) >= N) return 0;   // no shorter than the glyphs themselves
-  F.OUT += SEQ;
-  for (int J = 1; J <= N; ++J) F.S->CELLS[I + J] = F.NEW[I];
-  ADVANCE(F, N);
-  return N;
-}
-
 bool ERASES_TO(const CAPS& C, uint16_t KEY) {
   if (!IS_BLANK(KEY)) return false;
   if (MONO_MODE(C)) return (KEY >> 8) == 0;   // a plain blank
@@ -335,7 +310,6 @@ int ERASE_RUN(FRAME& F, int R, int CC, int END, int TAIL) {
     }
   const std::string SEQ = NUM_SEQ(N, 'X');
   int ERASE_COST = int(SEQ.size()), WRITE_COST = N;
-  if (C.REP) WRITE_COST = std::min(N, 1 + int(NUM_SEQ(N - 1, 'b').size()));
   if (NEXT >= 0) {
     ERASE_COST += int(MOTION(R, CC, R, NEXT).size());
     WRITE_COST += STEP_COST(F, R, LAST + 1, NEXT);
@@ -423,7 +397,6 @@ void ROW_UPDATE(FRAME& F, int R) {
       continue;
     }
     PUT(F, R * COLS + CC);
-    CC += REPEAT(F, R, CC, END);
   }
   if (TAIL < COLS) {
     GO(F, R, TAIL);

@@ -17,8 +17,7 @@ struct CAPS {
   int COLOURS = 256;                            // 0 none, 8 (bright by bold), 16 or more
   bool MONO = false;                            // the page is a monochrome adapter's
   bool BCE = true;                              // erasing fills with the current background
-  bool REP = true;                  // CSI n b repeats the last character (used after single bytes only)
-  bool ECH = true;                  // CSI n X erases n characters from the cursor on
+  bool ECH = true;                              // CSI n X erases n characters from the cursor on
   bool INSERT_LINES = true;         // CSI n L and CSI n M insert and delete lines at the cursor's row
   bool XENL = true;                 // writing the last column does not wrap yet
   bool DECSCUSR = true;             // CSI n SP q sets the cursor's shape

@@ -195,9 +195,8 @@ ANSWERED WHO_ANSWERED(const term_input::ANSWERS& A) {
     if (P[0] == 83) return ANSWERED::SCREEN;   // 'S'
     if (P[0] == 84) return ANSWERED::TMUX;     // 'T', from tmux versions without the name answer
     if (P[0] == 1 && P[1] == 10 && P[2] == 0) return ANSWERED::MOSH;
-    // VTE: its own kind, its version as 100 x minor + micro, and 1; the
-    // repeat came with 0.52.
-    if (P[0] == 65 && P[2] == 1 && P[1] >= 5200) return ANSWERED::VTE;
+    // VTE: its own kind, its version as 100 x minor + micro, and 1.
+    if (P[0] == 65 && P[2] == 1) return ANSWERED::VTE;
     return ANSWERED::OTHER;
   }
   return A.PRIMARY ? ANSWERED::OTHER : ANSWERED::NOTHING;
@@ -238,7 +237,6 @@ HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
     H.TMUX = false;
   }
   H.MOSH = WHO == ANSWERED::MOSH;
-  H.REPEATS = WHO == ANSWERED::XTERM || WHO == ANSWERED::KITTY || WHO == ANSWERED::VTE;
   // A keyboard mode only where the terminal itself said it has one (the
   // kitty protocol by answering its query, xterm by its name); never
   // through a multiplexer, which reads the keys itself and passes on what
@@ -264,7 +262,7 @@ bool READ_CAPS(term_output::CAPS& CAPS) {
   CAPS.UTF8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!KNOWN) {   // an unknown terminal: plain ANSI without colour
     CAPS.COLOURS = 0;
-    CAPS.BCE = CAPS.REP = false;
+    CAPS.BCE = false;
     CAPS.ECH = CAPS.INSERT_LINES = false;
     CAPS.DECSCUSR = false;
     CAPS.CVVIS.clear();
@@ -302,7 +300,6 @@ bool WORTH_ASKING() {
 void FIT_TO_HOST(const HOST& H, term_output::CAPS& CAPS, term_input::DECODER& DECODER) {
   if (!DESCRIBED) return;
   CAPS.BCE = tigetflag(const_cast<char*>("bce")) == 1 && !H.SCREEN;
-  CAPS.REP = H.REPEATS && !H.SCREEN && !H.TMUX && !H.MOSH;
   // The cursor-shape sequence is understood far more widely than
   // descriptions announce it (tmux passes it on; screen passes it through
   // as a device control string). The Linux console has its own shapes,
@@ -366,7 +363,6 @@ uint32_t ANSWER_LIMIT_MS() {
   return REMOTE ? 1000 : 200;
 }
 
-const char TERMINAL_QUESTIONS[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[c";
-const char XTERM_KEYS_QUESTIONS[] = "\x1b[?4m\x1b[?67$p\x1b[c";
+const char QUESTIONS[] = "\x1b[?u\x1b[>q\x1b[>c\x1b[?4m\x1b[?67$p\x1b[c";
 
 }   // namespace term_kinds

@@ -30,17 +30,13 @@ enum class KEYBOARD : uint8_t { PLAIN, KITTY, XTERM };
 // description, but users often set TERM=xterm-256color inside tmux and GNU
 // screen, and over ssh neither multiplexer's variable comes through; so
 // the multiplexers are told by their variables, by TERM and by what
-// answered the queries at start-up. The repeat is used only where the
-// answers name a terminal known to repeat one-byte glyphs right, never
-// through a multiplexer.
+// answered the queries at start-up.
 struct HOST {
-  bool SCREEN;   // GNU screen: no repeat, no back-colour erase, and it holds
-                 // a lone Esc while mouse reporting is on
+  bool SCREEN;   // GNU screen: no back-colour erase, and it holds a lone Esc
+                 // while mouse reporting is on
   bool TMUX;
-  bool MOSH;       // mosh: no repeat, and xterm's meta setting does not reach
-                   // the user's terminal
+  bool MOSH;       // mosh: xterm's meta setting does not reach the user's terminal
   bool LINUX;      // the Linux console: no mouse reports, its own cursor shapes
-  bool REPEATS;    // answered as xterm, kitty or VTE, which repeat right
   KEYBOARD KEYS;   // the keyboard mode that tells keys apart, if any
   bool RXVT;       // rxvt: its keypad's application forms are its editing keys
 };
@@ -57,12 +53,12 @@ bool READ_CAPS(term_output::CAPS& CAPS);
 // Whether to ask the terminal what it is (after READ_CAPS).
 bool WORTH_ASKING();
 
-// The questions: what the terminal is (the kitty keyboard protocol's
-// flags, name and version, secondary and primary device attributes), and,
-// for xterm, its modifyOtherKeys level and what its BackSpace sends. Each
-// ends with the primary device attributes, answered last.
-extern const char TERMINAL_QUESTIONS[];
-extern const char XTERM_KEYS_QUESTIONS[];
+// The questions, in one write: what the terminal is (the kitty keyboard
+// protocol's flags, name and version, secondary device attributes), the
+// modifyOtherKeys level it has and what its BackSpace sends (xterm's mode
+// 67), and last the primary device attributes, which every terminal
+// answers, after the others.
+extern const char QUESTIONS[];
 
 // How long the answers to a question are waited for.
 uint32_t ANSWER_LIMIT_MS();

@@ -40,6 +40,9 @@ volatile sig_atomic_t MODES_STATE = int(MODES::OFF);
 // The bytes typed before the terminal was taken that have not been read yet.
 size_t TYPED_BEFORE = 0;
 
+// Until when the answers to the terminal's questions are due; 0: none are.
+volatile uint64_t ANSWERS_UNTIL_MS = 0;
+
 // The bytes the pipe carries.
 constexpr char WAKE_RESIZE = 1;
 constexpr char WAKE_INTERRUPT = 2;
@@ -48,12 +51,6 @@ constexpr char WAKE_CONTINUE = 3;
 // A terminal that takes no output for this long holds the restore behind
 // what is queued for it.
 constexpr int STALL_MS = 100;
-
-uint64_t CLOCK_MS() {
-  timespec T{};
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
-}
 
 // Whether the terminal has room for output within MS milliseconds. A
 // terminal that has hung up counts as having room: the write finds out.
@@ -206,6 +203,41 @@ void STOP() {
   TELL(WAKE_CONTINUE);
 }
 
+// Reads what the terminal sends, and drops it, until the primary device
+// attributes' answer (CSI ? ... c), which terminals send after their other
+// answers, has come whole, or until the answers are no longer due.
+void SWALLOW_ANSWERS() {
+  const uint64_t UNTIL = ANSWERS_UNTIL_MS;
+  ANSWERS_UNTIL_MS = 0;
+  if (UNTIL == 0) return;
+  int STATE = 0;   // 0 nothing, 1 Esc, 2 Esc [, 3 Esc [ ? and parameters
+  for (;;) {
+    const uint64_t NOW = CLOCK_MS();
+    if (NOW >= UNTIL) return;
+    pollfd FD{0, POLLIN, 0};
+    const int READY = poll(&FD, 1, int(UNTIL - NOW));
+    if (READY < 0 && errno == EINTR) continue;
+    if (READY <= 0) return;
+    unsigned char BUF[256];
+    const ssize_t N = read(0, BUF, sizeof BUF);
+    if (N < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (N <= 0) return;   // hung up
+    for (ssize_t I = 0; I < N; ++I) {
+      const unsigned char B = BUF[I];
+      if (B == 0x1b)
+        STATE = 1;
+      else if (STATE == 1)
+        STATE = B == '[' ? 2 : 0;
+      else if (STATE == 2)
+        STATE = B == '?' ? 3 : 0;
+      else if (STATE == 3 && B == 'c')
+        return;
+      else if (STATE == 3 && !((B >= '0' && B <= '9') || B == ';'))
+        STATE = 0;
+    }
+  }
+}
+
 // Every signal caught. A resize, a continue and an interrupt are told to
 // the input wait (an interrupt from outside is the Ctrl-Break key); a stop
 // puts the terminal back and stops; any other signal ends the process as
@@ -355,12 +387,22 @@ void GIVE_BACK() {
   if (TAKEN && !GIVEN_BACK) {
     GIVEN_BACK = 1;
     WRITE_CURRENT_RESTORE(MODES::OFF);
-    // What was typed and not read goes with the program, not to the shell.
+    // What was typed and not read goes with the program, not to the shell,
+    // and so do the answers still to come.
+    SWALLOW_ANSWERS();
     tcflush(0, TCIFLUSH);
     tcsetattr(0, TCSANOW, &KEPT);
   }
   sigprocmask(SIG_SETMASK, &BEFORE, nullptr);
 }
+
+uint64_t CLOCK_MS() {
+  timespec T{};
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
+}
+
+void AWAIT_ANSWERS_UNTIL(uint64_t UNTIL_MS) { ANSWERS_UNTIL_MS = UNTIL_MS; }
 
 MODES MODES_NOW() { return MODES(int(MODES_STATE)); }
 

@@ -12,6 +12,7 @@
 // again; from any other signal, the process ends by it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace term_raw_signals {
 
@@ -54,6 +55,14 @@ void SET_MODES(MODES M);
 // sequences, so that no way out hangs on it.
 void GIVE_BACK();
 constexpr int RESTORE_MS = 3000;
+
+// Answers to questions put to the terminal are due until UNTIL_MS (on
+// CLOCK_MS's clock), or no longer (0). While they are, every way out
+// waits for them, up to that time, and swallows them with what else was
+// typed, so that they never reach the program that reads the terminal next.
+void AWAIT_ANSWERS_UNTIL(uint64_t UNTIL_MS);
+// Milliseconds of the monotonic clock.
+uint64_t CLOCK_MS();
 
 // The terminal put back, then the process ends by signal SIG.
 [[noreturn]] void END_BY(int SIG);

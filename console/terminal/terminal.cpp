@@ -44,6 +44,14 @@ std::vector<term_input::EVENT> EVENTS;
 std::string PENDING;
 // PENDING holds the session's modes, sent with the next update.
 bool MODES_PENDING = false;
+// The answers to the start-up questions are awaited: until the primary
+// device attributes, which terminals send after the others, or until
+// ANSWERS_DUE_MS. Meanwhile the display is drawn for the terminal that TERM
+// and the environment name, and the keys come in the terminal's plain forms.
+bool AWAITING_ANSWERS = false;
+uint64_t ANSWERS_DUE_MS = 0;
+// The way out's bytes are to be made anew (the modes' undoing has changed).
+bool RESTORE_STALE = true;
 bool TOO_SMALL_SHOWN = false;
 uint64_t LAST_BELL_MS = 0;
 bool RANG = false;
@@ -75,49 +83,15 @@ void WRITE_ALL(const std::string& S) {
   }
 }
 
-// Sends QUESTIONS, which end with the primary device attributes, and reads
-// until their answer, which terminals send after the others, or until the
-// time limit. The decoder takes the answers; keys typed meanwhile are
-// decoded in order around them and wait in EVENTS, handed over with the
-// first input read (the machine, switched on after this, starts with an
-// empty keyboard). Input beyond what the keyboard can take stays unread.
-void ASK(const char* QUESTIONS) {
-  DECODER.HEARD.PRIMARY = false;
-  DECODER.AWAITING_ANSWERS = true;
-  WRITE_ALL(QUESTIONS);
-  const uint64_t END = NOW_MS() + term_kinds::ANSWER_LIMIT_MS();
-  while (!DECODER.HEARD.PRIMARY) {
-    const uint64_t NOW = NOW_MS();
-    const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
-    if (NOW >= END || ROOM <= 0) return;
-    pollfd FD{0, POLLIN, 0};
-    const int N = poll(&FD, 1, int(END - NOW));
-    if (N < 0 && errno != EINTR) return;
-    if (N <= 0) continue;
-    uint8_t BUF[4096];
-    const ssize_t R = read(0, BUF, size_t(ROOM) < sizeof BUF ? size_t(ROOM) : sizeof BUF);
-    if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) term_raw_signals::END_BY(SIGHUP);   // hung up
-    if (R <= 0) continue;
-    term_raw_signals::MEND_TYPED_BEFORE(BUF, size_t(R));
-    term_input::FEED(DECODER, BUF, size_t(R), NOW_MS(), EVENTS);
-  }
-}
-
-// Asks the terminal what it is: whether it offers the kitty keyboard
-// protocol (its flags), its name and version, its secondary and primary
-// device attributes, in one write.
-void ASK_TERMINAL() { ASK(term_kinds::TERMINAL_QUESTIONS); }
-
-// Asks xterm, before its keyboard mode is set, for the modifyOtherKeys
-// level it has (to be put back) and what its BackSpace sends (mode 67).
-void ASK_XTERM_KEYS() { ASK(term_kinds::XTERM_KEYS_QUESTIONS); }
-
 // The bytes that put the terminal back, ready for any way out.
 // They depend only on where the cursor is and on the terminal's size (the
 // cursor is kept on it), so they are made anew only when one has changed.
 void PREPARE_RESTORE() {
   static int COL = -1, ROW = -1, WIDTH = -1, HEIGHT = -1;
-  if (COL == pc::CURSOR_COL && ROW == pc::CURSOR_ROW && WIDTH == CAPS.WIDTH && HEIGHT == CAPS.HEIGHT) return;
+  if (!RESTORE_STALE && COL == pc::CURSOR_COL && ROW == pc::CURSOR_ROW && WIDTH == CAPS.WIDTH &&
+      HEIGHT == CAPS.HEIGHT)
+    return;
+  RESTORE_STALE = false;
   COL = pc::CURSOR_COL;
   ROW = pc::CURSOR_ROW;
   WIDTH = CAPS.WIDTH;
@@ -253,6 +227,29 @@ void SEND_MODES_AGAIN() {
   }
 }
 
+// What the answers (or their absence, when they are late) tell: where the
+// program runs, the session's modes, sent at once, and the display drawn
+// anew where it was drawn for another kind of terminal.
+void ANSWERS_SETTLED() {
+  AWAITING_ANSWERS = false;
+  DECODER.AWAITING_ANSWERS = false;
+  if (DECODER.HEARD.PRIMARY) term_raw_signals::AWAIT_ANSWERS_UNTIL(0);
+  const char* TERM = std::getenv("TERM");
+  const term_output::CAPS BEFORE = CAPS;
+  term_kinds::FIT_TO_HOST(term_kinds::FIND_HOST(TERM ? TERM : "", DECODER.HEARD), CAPS, DECODER);
+  if (CAPS.BCE != BEFORE.BCE || CAPS.DECSCUSR != BEFORE.DECSCUSR ||
+      CAPS.SHAPE_PASSTHROUGH != BEFORE.SHAPE_PASSTHROUGH) {
+    term_output::FORGET(SHOWN);
+    TOO_SMALL_SHOWN = false;
+  }
+  PENDING += term_kinds::START_BYTES;
+  MODES_PENDING = true;
+  // Their undoing in place before they go out.
+  RESTORE_STALE = true;
+  PREPARE_RESTORE();
+  UPDATE();
+}
+
 // When the terminal was last looked at: a poll that must not wait looks
 // again only in a later millisecond.
 uint64_t LAST_QUICK_READ_MS = 0;
@@ -268,6 +265,11 @@ void READ_INPUT(int TIMEOUT_MS) {
   if (EVENTS.size() > BEFORE) TIMEOUT_MS = 0;
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
+  if (AWAITING_ANSWERS) {
+    const uint64_t NOW = NOW_MS();
+    const int ANSWERS_IN = ANSWERS_DUE_MS > NOW ? int(ANSWERS_DUE_MS - NOW) : 0;
+    if (TIMEOUT_MS < 0 || ANSWERS_IN < TIMEOUT_MS) TIMEOUT_MS = ANSWERS_IN;
+  }
   if (RESIZE_WAITING) {
     const uint64_t NOW = NOW_MS(), AT = RESIZE_DUE_MS();
     const int DRAW_IN = AT > NOW ? int(AT - NOW) : 0;
@@ -300,6 +302,7 @@ void READ_INPUT(int TIMEOUT_MS) {
   LAST_QUICK_READ_MS = NOW_MS();
   if (term_buffer::UNREAD_WAITING() == 0) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
   DELIVER();
+  if (AWAITING_ANSWERS && (DECODER.HEARD.PRIMARY || NOW_MS() >= ANSWERS_DUE_MS)) ANSWERS_SETTLED();
   // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
   // acts on a break only at its next key read or console write; a second
   // interrupt before it has ends the program at once.
@@ -400,15 +403,22 @@ bool OPEN() {
     std::fprintf(stderr, "%s: cannot set up the terminal\n", PROGRAM_NAME());
     return false;
   }
-  if (term_kinds::WORTH_ASKING()) ASK_TERMINAL();
+  // First for the terminal that TERM and the environment name; the
+  // questions of what it is go out with the first frame, and their
+  // answers settle the rest when they come.
   const char* TERM = std::getenv("TERM");
-  const term_kinds::HOST H = term_kinds::FIND_HOST(TERM ? TERM : "", DECODER.HEARD);
-  if (H.KEYS == term_kinds::KEYBOARD::XTERM) ASK_XTERM_KEYS();
-  term_kinds::FIT_TO_HOST(H, CAPS, DECODER);
+  term_kinds::FIT_TO_HOST(term_kinds::FIND_HOST(TERM ? TERM : "", DECODER.HEARD), CAPS, DECODER);
   pc::MOUSE_ATTACHED = term_kinds::MOUSE_REPORTING;
+  if (term_kinds::WORTH_ASKING()) {
+    PENDING += term_kinds::QUESTIONS;
+    AWAITING_ANSWERS = DECODER.AWAITING_ANSWERS = true;
+    ANSWERS_DUE_MS = NOW_MS() + term_kinds::ANSWER_LIMIT_MS();
+    term_raw_signals::AWAIT_ANSWERS_UNTIL(ANSWERS_DUE_MS);
+  } else {
+    PENDING += term_kinds::START_BYTES;
+    MODES_PENDING = true;
+  }
   PREPARE_RESTORE();
-  PENDING += term_kinds::START_BYTES;
-  MODES_PENDING = true;
   pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
   return true;
 }
