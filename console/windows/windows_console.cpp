@@ -269,14 +269,16 @@ void READ_RECORDS(int ROOM) {
   for (DWORD I = 0; I < GOT; ++I) {
     const INPUT_RECORD& R = RECORDS[I];
     if (R.EventType == KEY_EVENT) {
+      // Each repeat on its own: a repeated keypad digit with Alt held is
+      // another digit of the number being typed.
       const KEY_EVENT_RECORD& K = R.Event.KeyEvent;
-      windows_keys::ENTRY E{false, 0, 0};
-      if (K.bKeyDown)
-        E = windows_keys::KEY_DOWN(K.wVirtualKeyCode, K.uChar.UnicodeChar, K.dwControlKeyState);
-      else if (K.wVirtualKeyCode == VK_MENU)
-        E = windows_keys::ALT_RELEASED(K.uChar.UnicodeChar);
-      if (!E.ANY) continue;
-      for (int N = K.wRepeatCount > 0 ? K.wRepeatCount : 1; N > 0; --N) TAKE_KEY(E, ROOM);
+      for (int N = K.bKeyDown && K.wRepeatCount > 1 ? K.wRepeatCount : 1; N > 0; --N) {
+        const windows_keys::ENTRY E =
+            windows_keys::KEY_RECORD(K.bKeyDown, K.wVirtualKeyCode, K.uChar.UnicodeChar, K.dwControlKeyState);
+        if (E.ANY) TAKE_KEY(E, ROOM);
+      }
+    } else if (R.EventType == FOCUS_EVENT) {
+      if (!R.Event.FocusEvent.bSetFocus) windows_keys::KEYS_LEFT();
     } else if (R.EventType == MOUSE_EVENT) {
       const MOUSE_EVENT_RECORD& M = R.Event.MouseEvent;
       if (M.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) continue;
@@ -286,8 +288,8 @@ void READ_RECORDS(int ROOM) {
       else
         pc::POINTER_REPORTED(COL, ROW, uint8_t(M.dwButtonState & 3));
     }
-    // Size records: the size is read below, whatever reported it. Focus
-    // and menu records mean nothing here.
+    // Size records: the size is read below, whatever reported it. Menu
+    // records mean nothing here.
   }
 }
 
