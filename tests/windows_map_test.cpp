@@ -3,7 +3,10 @@
 // window too small.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/windows/windows_cells.h"
 #include "console/windows/windows_keys.h"
@@ -103,6 +106,110 @@ TEST(WindowsKeys, AltReleasedGivesTheCharacterTypedInDecimal) {
   EXPECT_EQ(int(BOX.SCAN), 0);
   EXPECT_FALSE(ALT_RELEASED(0).ANY);        // Alt released after an Alt key
   EXPECT_FALSE(ALT_RELEASED(0x20AC).ANY);   // not in the code page
+}
+
+// A key record as the console gives it.
+struct RECORD {
+  bool DOWN;
+  uint16_t VK, CHAR;
+  uint32_t STATE;
+};
+
+constexpr RECORD ALT_DOWN{true, VKEY_MENU, 0, ALT};
+constexpr RECORD ALT_UP{false, VKEY_MENU, 0, 0};
+// Alt going up with the character the console read from the digits.
+RECORD ALT_UP_WITH(uint16_t CHAR) { return RECORD{false, VKEY_MENU, CHAR, 0}; }
+// A keypad digit going down and up with Alt held and NumLock on; CHAR is
+// what the console puts in the record going down (wine: the digit,
+// Windows: nothing).
+std::vector<RECORD> PAD(int DIGIT, bool WITH_CHARACTER) {
+  const uint16_t VK = uint16_t(VKEY_NUMPAD0 + DIGIT), C = WITH_CHARACTER ? uint16_t('0' + DIGIT) : 0;
+  return {{true, VK, C, ALT | NUMLOCK}, {false, VK, 0, ALT | NUMLOCK}};
+}
+std::vector<RECORD> JOIN(std::initializer_list<std::vector<RECORD>> PARTS) {
+  std::vector<RECORD> ALL;
+  for (const std::vector<RECORD>& P : PARTS) ALL.insert(ALL.end(), P.begin(), P.end());
+  return ALL;
+}
+
+struct TYPED_CASE {
+  const char* LABEL;
+  std::vector<RECORD> RECORDS;
+  std::vector<std::pair<int, int>> WANT;   // (character, scan code) of each entry given
+};
+
+// Alt with the keypad's digits, as the BIOS gives it: the number typed,
+// modulo 256, as a character with scan code 0 when Alt goes up, whatever
+// the console puts in the records.
+const TYPED_CASE TYPED[] = {
+    {"wine: the digits carry characters, the release none, NumLock pressed between (xdotool)",
+     JOIN({{ALT_DOWN},
+           PAD(5, true),
+           {{true, VKEY_NUMLOCK, 0, ALT | NUMLOCK | ENHANCED}, {false, VKEY_NUMLOCK, '5', ALT | ENHANCED}},
+           {{true, VKEY_NUMPAD0 + 3, '3', ALT | NUMLOCK}, {false, VKEY_NEXT, 0, ALT}},
+           {ALT_UP}}),
+     {{53, 0}}},
+    {"Windows: the release carries the character, given once",
+     JOIN({{ALT_DOWN}, PAD(5, false), PAD(3, false), {ALT_UP_WITH('5')}}),
+     {{53, 0}}},
+    {"NumLock off: the keypad's cursor keys",
+     {ALT_DOWN, {true, VKEY_CLEAR, 0, ALT}, {true, VKEY_NEXT, 0, ALT}, ALT_UP},
+     {{53, 0}}},
+    {"309 is 53 modulo 256",
+     JOIN({{ALT_DOWN}, PAD(3, false), PAD(0, false), PAD(9, false), {ALT_UP}}),
+     {{53, 0}}},
+    {"201, the double top-left corner",
+     JOIN({{ALT_DOWN}, PAD(2, false), PAD(0, false), PAD(1, false), {ALT_UP_WITH(0x2554)}}),
+     {{201, 0}}},
+    {"0201: Windows reads it in another code page (E acute), the BIOS does not",
+     JOIN({{ALT_DOWN}, PAD(0, false), PAD(2, false), PAD(0, false), PAD(1, false), {ALT_UP_WITH(0xC9)}}),
+     {{201, 0}}},
+    {"256 is 0: nothing", JOIN({{ALT_DOWN}, PAD(2, true), PAD(5, true), PAD(6, true), {ALT_UP}}), {}},
+    {"two numbers, each from its own digits",
+     JOIN({{ALT_DOWN},
+           PAD(6, true),
+           PAD(5, true),
+           {ALT_UP},
+           {ALT_DOWN},
+           PAD(6, true),
+           PAD(6, true),
+           {ALT_UP}}),
+     {{65, 0}, {66, 0}}},
+    {"Alt-D between digits: the number starts anew",
+     JOIN({{ALT_DOWN}, PAD(5, true), {{true, 'D', 'd', ALT}}, PAD(3, true), {ALT_UP}}),
+     {{0, 32}, {3, 0}}},
+    {"Alt with the gray Home is no digit",
+     {ALT_DOWN, {true, VKEY_HOME, 0, ALT | ENHANCED}, ALT_UP},
+     {{0, 151}}},
+    {"Alt alone", {ALT_DOWN, ALT_DOWN, ALT_UP}, {}},
+    {"Alt going up with a character and no digits typed", {ALT_DOWN, ALT_UP_WITH(0x2554)}, {{201, 0}}},
+    {"keys without Alt pass as they are",
+     {{true, 'A', 'a', 0}, {false, 'A', 'a', 0}, {true, VKEY_NUMPAD0 + 7, '7', NUMLOCK}},
+     {{'a', 30}, {'7', 71}}},
+};
+
+TEST(WindowsKeys, AltWithKeypadDigitsTypesTheNumberOnRelease) {
+  for (const TYPED_CASE& T : TYPED) {
+    SCOPED_TRACE(T.LABEL);
+    KEYS_LEFT();
+    std::vector<std::pair<int, int>> GOT;
+    for (const RECORD& R : T.RECORDS) {
+      const ENTRY E = KEY_RECORD(R.DOWN, R.VK, R.CHAR, R.STATE);
+      if (E.ANY) GOT.push_back({E.CH, E.SCAN});
+    }
+    EXPECT_EQ(GOT, T.WANT);
+  }
+}
+
+// A number typed while the window had the keys, with Alt let go elsewhere:
+// the next Alt released here gives nothing of it.
+TEST(WindowsKeys, NumberDroppedWhenTheKeysGoElsewhere) {
+  KEYS_LEFT();
+  for (const RECORD& R : JOIN({{ALT_DOWN}, PAD(6, true), PAD(5, true)}))
+    EXPECT_FALSE(KEY_RECORD(R.DOWN, R.VK, R.CHAR, R.STATE).ANY);
+  KEYS_LEFT();
+  EXPECT_FALSE(KEY_RECORD(true, VKEY_MENU, 0, ALT).ANY);
+  EXPECT_FALSE(KEY_RECORD(false, VKEY_MENU, 0, 0).ANY);
 }
 
 struct CELL_CASE {

@@ -1,9 +1,12 @@
 // The Windows console front end: the page written into the console window
 // cell by cell (code page 437 as Unicode, so the console's code page is
-// never changed), the cursor with the console's cursor calls, input read as
-// the console's input records while waiting on its handle, Ctrl-C and
-// Ctrl-Break from a control handler, the speaker on a thread of its own so
-// that a tone never holds up the keys.
+// never changed) in a screen buffer of the window's size, so that the
+// wheel and the scrollbar have nothing to scroll to (the console then hands
+// the wheel to the program, which takes no notice of it), the cursor with
+// the console's cursor calls, input read as the console's input records
+// while waiting on its handle, Ctrl-C and Ctrl-Break from a control
+// handler, the speaker on a thread of its own so that a tone never holds
+// up the keys.
 #include "console/windows/windows_console.h"
 
 #include <cstdint>
@@ -46,9 +49,24 @@ struct FOUND {
   DWORD IN_MODE, OUT_MODE;
   CONSOLE_CURSOR_INFO CURSOR;
   WORD ATTRIBUTES;
+  COORD BUFFER;        // the screen buffer's size
+  SMALL_RECT WINDOW;   // where the window stood in it
+  SHORT CELLS_FROM;    // the first row kept in FOUND_CELLS
 };
 FOUND BEFORE{};
 volatile LONG TAKEN = 0;
+
+// The screen buffer's rows as they were found, from BEFORE.CELLS_FROM on
+// (all of them, or of a buffer too large to keep whole those that end
+// with the window's last row): written back when the buffer gets its old
+// size again, so that nothing that was out of the window is lost.
+std::vector<CHAR_INFO> FOUND_CELLS;
+constexpr size_t FOUND_CELLS_MAX = size_t(1) << 22;
+
+// Whether the screen buffer was made another size, to be put back; the
+// window and buffer sizes of the last change refused, not asked for again.
+bool BUFFER_CHANGED = false;
+COORD REFUSED_WINDOW{-1, -1}, REFUSED_BUFFER{-1, -1};
 
 // The window's size in cells, and the buffer cell where the page's top
 // left corner is drawn: the window's own top left when its size was read.
@@ -85,12 +103,103 @@ uint64_t NOW_MS() {
   return uint64_t(C.QuadPart - STARTED.QuadPart) * 1000 / uint64_t(FREQUENCY.QuadPart);
 }
 
+// ---- The screen buffer ---------------------------------------------------------
+
+// Moves the cells of COUNT rows, WIDTH wide from column LEFT and from row
+// TOP on, between the screen buffer and CELLS: a band of rows at a time,
+// for one call of the console moves some 64 KB at most.
+bool MOVE_ROWS(bool READ, CHAR_INFO* CELLS, SHORT LEFT, SHORT TOP, int WIDTH, int COUNT) {
+  const int BAND = WIDTH < 8192 ? 8192 / WIDTH : 1;
+  for (int R = 0; R < COUNT; R += BAND) {
+    const int N = COUNT - R < BAND ? COUNT - R : BAND;
+    SMALL_RECT AREA{LEFT, SHORT(TOP + R), SHORT(LEFT + WIDTH - 1), SHORT(TOP + R + N - 1)};
+    CHAR_INFO* BAND_CELLS = CELLS + size_t(R) * size_t(WIDTH);
+    const COORD SIZE{SHORT(WIDTH), SHORT(N)};
+    const BOOL OK = READ ? ReadConsoleOutputW(OUT_HANDLE, BAND_CELLS, SIZE, COORD{0, 0}, &AREA)
+                         : WriteConsoleOutputW(OUT_HANDLE, BAND_CELLS, SIZE, COORD{0, 0}, &AREA);
+    if (!OK) return false;
+  }
+  return true;
+}
+
+// The buffer's size, the window's place in it and its rows, as found.
+void KEEP_FOUND_CELLS(const CONSOLE_SCREEN_BUFFER_INFO& I) {
+  BEFORE.BUFFER = I.dwSize;
+  BEFORE.WINDOW = I.srWindow;
+  const int WIDE = I.dwSize.X, MOST = int(FOUND_CELLS_MAX / size_t(WIDE > 0 ? WIDE : 1));
+  const int END = I.dwSize.Y <= MOST ? I.dwSize.Y : I.srWindow.Bottom + 1;
+  BEFORE.CELLS_FROM = SHORT(END > MOST ? END - MOST : 0);
+  FOUND_CELLS.resize(size_t(WIDE) * size_t(END - BEFORE.CELLS_FROM));
+  if (!MOVE_ROWS(true, FOUND_CELLS.data(), 0, BEFORE.CELLS_FROM, WIDE, END - BEFORE.CELLS_FROM))
+    FOUND_CELLS.clear();
+}
+
+// The buffer's size in one direction for a window WINDOW cells across it:
+// the window's, so that there is nothing to scroll to. In a window smaller
+// than the page, the page's (or the buffer's, when it has less), so that
+// the window can be made large enough again on a console that lets a
+// window grow only as far as its buffer.
+SHORT BUFFER_FOR(int WINDOW, int BUFFER, int PAGE) {
+  if (WINDOW >= PAGE) return SHORT(WINDOW);
+  const int LEAST = BUFFER < PAGE ? BUFFER : PAGE;
+  return SHORT(WINDOW > LEAST ? WINDOW : LEAST);
+}
+
+// Gives the screen buffer the size BUFFER_FOR tells for the window, the
+// window put at its top left first (a buffer may not end inside its
+// window); I is read again then. True when a change was asked for, even
+// one the console refused: the window may have moved. A change refused is
+// not asked for again while the sizes stay as they were.
+bool FIT_BUFFER(CONSOLE_SCREEN_BUFFER_INFO& I) {
+  const int W = I.srWindow.Right - I.srWindow.Left + 1, H = I.srWindow.Bottom - I.srWindow.Top + 1;
+  const COORD WANT{BUFFER_FOR(W, I.dwSize.X, COLUMNS), BUFFER_FOR(H, I.dwSize.Y, ROWS)};
+  if (WANT.X == I.dwSize.X && WANT.Y == I.dwSize.Y) return false;
+  if (W == REFUSED_WINDOW.X && H == REFUSED_WINDOW.Y && I.dwSize.X == REFUSED_BUFFER.X &&
+      I.dwSize.Y == REFUSED_BUFFER.Y)
+    return false;
+  const SMALL_RECT TOP_LEFT{0, 0, SHORT(W - 1), SHORT(H - 1)};
+  SetConsoleWindowInfo(OUT_HANDLE, TRUE, &TOP_LEFT);
+  if (SetConsoleScreenBufferSize(OUT_HANDLE, WANT)) {
+    BUFFER_CHANGED = true;
+  } else {
+    REFUSED_WINDOW = COORD{SHORT(W), SHORT(H)};
+    REFUSED_BUFFER = I.dwSize;
+  }
+  GetConsoleScreenBufferInfo(OUT_HANDLE, &I);
+  return true;
+}
+
+// The buffer its old size again (or the window's, if larger), its rows as
+// they were found, and the window where it stood, showing what it shows
+// now: the program's last screen stands where its first was drawn.
+void PUT_BUFFER_BACK() {
+  CONSOLE_SCREEN_BUFFER_INFO I;
+  if (!BUFFER_CHANGED || !GetConsoleScreenBufferInfo(OUT_HANDLE, &I)) return;
+  const int W = I.srWindow.Right - I.srWindow.Left + 1, H = I.srWindow.Bottom - I.srWindow.Top + 1;
+  const int CURSOR_X = I.dwCursorPosition.X - I.srWindow.Left,
+            CURSOR_Y = I.dwCursorPosition.Y - I.srWindow.Top;
+  std::vector<CHAR_INFO> LAST(size_t(W) * size_t(H));
+  const bool READ = MOVE_ROWS(true, LAST.data(), I.srWindow.Left, I.srWindow.Top, W, H);
+  const COORD SIZE{BEFORE.BUFFER.X > W ? BEFORE.BUFFER.X : SHORT(W),
+                   BEFORE.BUFFER.Y > H ? BEFORE.BUFFER.Y : SHORT(H)};
+  if (!SetConsoleScreenBufferSize(OUT_HANDLE, SIZE)) return;
+  const int FOUND_ROWS = BEFORE.BUFFER.X > 0 ? int(FOUND_CELLS.size() / size_t(BEFORE.BUFFER.X)) : 0;
+  if (FOUND_ROWS > 0) MOVE_ROWS(false, FOUND_CELLS.data(), 0, BEFORE.CELLS_FROM, BEFORE.BUFFER.X, FOUND_ROWS);
+  const SHORT LEFT = SHORT(BEFORE.WINDOW.Left < SIZE.X - W ? BEFORE.WINDOW.Left : SIZE.X - W);
+  const SHORT TOP = SHORT(BEFORE.WINDOW.Top < SIZE.Y - H ? BEFORE.WINDOW.Top : SIZE.Y - H);
+  if (READ) MOVE_ROWS(false, LAST.data(), LEFT, TOP, W, H);
+  const SMALL_RECT WINDOW{LEFT, TOP, SHORT(LEFT + W - 1), SHORT(TOP + H - 1)};
+  SetConsoleWindowInfo(OUT_HANDLE, TRUE, &WINDOW);
+  SetConsoleCursorPosition(OUT_HANDLE, COORD{SHORT(LEFT + CURSOR_X), SHORT(TOP + CURSOR_Y)});
+}
+
 // ---- Putting the console back --------------------------------------------------
 
 void GIVE_BACK() {
   if (InterlockedExchange(&TAKEN, 0) == 0) return;
   SetConsoleMode(IN_HANDLE, BEFORE.IN_MODE);
   SetConsoleMode(OUT_HANDLE, BEFORE.OUT_MODE);
+  PUT_BUFFER_BACK();
   SetConsoleCursorInfo(OUT_HANDLE, &BEFORE.CURSOR);
   SetConsoleTextAttribute(OUT_HANDLE, BEFORE.ATTRIBUTES);
   timeEndPeriod(1);
@@ -118,14 +227,16 @@ LONG WINAPI CRASHED(EXCEPTION_POINTERS*) {
 
 bool DISPLAY_HIDDEN() { return WIDTH < COLUMNS || HEIGHT < ROWS; }
 
-// Reads the window's size; true when it changed. A new size is drawn
-// afresh, at the window's place in the buffer then; the window scrolled
-// over the buffer at the same size leaves the page where it is.
+// Reads the window's size, and fits the buffer to it; true when either
+// changed. A new size is drawn afresh, at the window's place in the buffer
+// then; the window scrolled over the buffer at the same size (which only a
+// window smaller than the page can be) leaves the page where it is.
 bool READ_SIZE() {
   CONSOLE_SCREEN_BUFFER_INFO I;
   if (!GetConsoleScreenBufferInfo(OUT_HANDLE, &I)) return false;
+  const bool FITTED = FIT_BUFFER(I);
   const int W = I.srWindow.Right - I.srWindow.Left + 1, H = I.srWindow.Bottom - I.srWindow.Top + 1;
-  if (W == WIDTH && H == HEIGHT) return false;
+  if (!FITTED && W == WIDTH && H == HEIGHT) return false;
   WIDTH = W;
   HEIGHT = H;
   ORIGIN_X = I.srWindow.Left;
@@ -269,14 +380,16 @@ void READ_RECORDS(int ROOM) {
   for (DWORD I = 0; I < GOT; ++I) {
     const INPUT_RECORD& R = RECORDS[I];
     if (R.EventType == KEY_EVENT) {
+      // Each repeat on its own: a repeated keypad digit with Alt held is
+      // another digit of the number being typed.
       const KEY_EVENT_RECORD& K = R.Event.KeyEvent;
-      windows_keys::ENTRY E{false, 0, 0};
-      if (K.bKeyDown)
-        E = windows_keys::KEY_DOWN(K.wVirtualKeyCode, K.uChar.UnicodeChar, K.dwControlKeyState);
-      else if (K.wVirtualKeyCode == VK_MENU)
-        E = windows_keys::ALT_RELEASED(K.uChar.UnicodeChar);
-      if (!E.ANY) continue;
-      for (int N = K.wRepeatCount > 0 ? K.wRepeatCount : 1; N > 0; --N) TAKE_KEY(E, ROOM);
+      for (int N = K.bKeyDown && K.wRepeatCount > 1 ? K.wRepeatCount : 1; N > 0; --N) {
+        const windows_keys::ENTRY E =
+            windows_keys::KEY_RECORD(K.bKeyDown, K.wVirtualKeyCode, K.uChar.UnicodeChar, K.dwControlKeyState);
+        if (E.ANY) TAKE_KEY(E, ROOM);
+      }
+    } else if (R.EventType == FOCUS_EVENT) {
+      if (!R.Event.FocusEvent.bSetFocus) windows_keys::KEYS_LEFT();
     } else if (R.EventType == MOUSE_EVENT) {
       const MOUSE_EVENT_RECORD& M = R.Event.MouseEvent;
       if (M.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) continue;
@@ -286,8 +399,8 @@ void READ_RECORDS(int ROOM) {
       else
         pc::POINTER_REPORTED(COL, ROW, uint8_t(M.dwButtonState & 3));
     }
-    // Size records: the size is read below, whatever reported it. Focus
-    // and menu records mean nothing here.
+    // Size records: the size is read below, whatever reported it. Menu
+    // records mean nothing here.
   }
 }
 
@@ -427,6 +540,7 @@ bool OPEN() {
     return false;
   }
   BEFORE.ATTRIBUTES = I.wAttributes;
+  KEEP_FOUND_CELLS(I);
   QueryPerformanceFrequency(&FREQUENCY);
   QueryPerformanceCounter(&STARTED);
   TAKEN = 1;

@@ -1,8 +1,10 @@
 // The Windows console front end of the emulated PC: draws the display page
-// into the console window, turns the console's key, mouse and size records
-// into keyboard-buffer entries, mouse-driver state and the too-small notice,
-// Ctrl-C and Ctrl-Break into the machine's Ctrl-Break, sounds the speaker,
-// and puts the console back as it found it on every way out.
+// into the console window, whose screen buffer it keeps the window's size
+// so that nothing can scroll the page out of view, turns the console's key,
+// mouse and size records into keyboard-buffer entries, mouse-driver state
+// and the too-small notice, Ctrl-C and Ctrl-Break into the machine's
+// Ctrl-Break, sounds the speaker, and puts the console back as it found it
+// (the buffer's size and rows among it) on every way out.
 #pragma once
 
 namespace windows_console {

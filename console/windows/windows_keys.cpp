@@ -107,7 +107,27 @@ ENTRY CONTROL_CHARACTER(uint16_t CHAR) {
   }
 }
 
+// The digit of a keypad key: the digit it types with NumLock, or the
+// cursor key it is without; -1 for any other key, the gray cursor block's
+// among them.
+int KEYPAD_DIGIT(uint16_t VK, uint32_t STATE) {
+  if (VK >= VKEY_NUMPAD0 && VK <= VKEY_NUMPAD9) return VK - VKEY_NUMPAD0;
+  if (STATE & ENHANCED) return -1;
+  const NAMED K = NAMED_OF(VK);
+  for (int D = 0; D < 10; ++D)
+    if (KEYPAD_KEY[D] == K) return D;
+  return -1;
+}
+
+// The shift and lock keys, which leave a number being typed with Alt as it is.
+bool SHIFT_OR_LOCK(uint16_t VK) {
+  return VK == VKEY_SHIFT || VK == VKEY_CONTROL || VK == VKEY_MENU || VK == VKEY_CAPITAL ||
+         VK == VKEY_NUMLOCK || VK == VKEY_SCROLL;
+}
+
 }   // namespace
+
+ALT_NUMBER ALT_TYPED{false, 0};
 
 ENTRY KEY_DOWN(uint16_t VK, uint16_t CHAR, uint32_t STATE) {
   const bool ALT = STATE & (LEFT_ALT | RIGHT_ALT), CTRL = STATE & (LEFT_CTRL | RIGHT_CTRL),
@@ -181,5 +201,26 @@ ENTRY ALT_RELEASED(uint16_t CHAR) {
   const ENTRY E = CHARACTER(CHAR);
   return E.ANY ? KEY(E.CH, 0) : NOTHING;
 }
+
+ENTRY KEY_RECORD(bool DOWN, uint16_t VK, uint16_t CHAR, uint32_t STATE) {
+  if (!DOWN) {
+    if (VK != VKEY_MENU) return NOTHING;
+    const ALT_NUMBER TYPED = ALT_TYPED;
+    ALT_TYPED = ALT_NUMBER{false, 0};
+    if (!TYPED.TYPING) return ALT_RELEASED(CHAR);
+    return TYPED.VALUE == 0 ? NOTHING : KEY(TYPED.VALUE, 0);
+  }
+  if (STATE & (LEFT_ALT | RIGHT_ALT)) {
+    const int D = KEYPAD_DIGIT(VK, STATE);
+    if (D >= 0) {
+      ALT_TYPED = ALT_NUMBER{true, uint8_t(ALT_TYPED.VALUE * 10 + D)};
+      return NOTHING;
+    }
+    if (!SHIFT_OR_LOCK(VK)) ALT_TYPED = ALT_NUMBER{false, 0};
+  }
+  return KEY_DOWN(VK, CHAR, STATE);
+}
+
+void KEYS_LEFT() { ALT_TYPED = ALT_NUMBER{false, 0}; }
 
 }   // namespace windows_keys

@@ -563,21 +563,28 @@ TEST(WineTerminal, EditingKeysAltDAndARefusedKey) {
 
 // ---- wine's windowed console: Xvfb, xdotool and console_peek ---------------------
 
-// The console as console_peek wrote it.
+// COUNT characters from FROM on as text: printable ASCII as it is, no
+// character a blank, anything else a question mark.
+std::string CELLS_TEXT(const std::vector<uint16_t>& CHARS, size_t FROM, int COUNT) {
+  std::string T;
+  for (int C = 0; C < COUNT; ++C) {
+    const uint16_t U = CHARS[FROM + size_t(C)];
+    T += U >= 32 && U < 127 ? char(U) : U == 0 ? ' ' : '?';
+  }
+  return T;
+}
+
+// The console as console_peek wrote it: the window and the screen
+// buffer's last row, the buffer's size and the size it was found with.
 struct CONSOLE_VIEW {
   bool VALID = false;
   int W = 0, H = 0, CURSOR_COL = 0, CURSOR_ROW = 0, CURSOR_SIZE = 0;
+  int BUFFER_W = 0, BUFFER_H = 0, FOUND_W = 0, FOUND_H = 0;
   bool VISIBLE = false;
   std::vector<uint16_t> CHARS;
   std::vector<uint8_t> ATTRS;
-  std::string ROW_TEXT(int R) const {
-    std::string T;
-    for (int C = 0; C < W; ++C) {
-      const uint16_t U = CHARS[size_t(R * W + C)];
-      T += U >= 32 && U < 127 ? char(U) : U == 0 ? ' ' : '?';
-    }
-    return T;
-  }
+  std::string LAST_ROW;   // the text of the buffer's last row
+  std::string ROW_TEXT(int R) const { return CELLS_TEXT(CHARS, size_t(R * W), W); }
   bool SHOWS(const std::string& TEXT) const {
     for (int R = 0; R < H; ++R)
       if (ROW_TEXT(R).find(TEXT) != std::string::npos) return true;
@@ -596,18 +603,25 @@ CONSOLE_VIEW READ_VIEW(const std::string& PATH) {
   std::string HEAD;
   if (!std::getline(F, HEAD)) return V;
   int VISIBLE = 0;
-  if (std::sscanf(HEAD.c_str(), "window %d %d cursor %d %d size %d visible %d", &V.W, &V.H, &V.CURSOR_COL,
-                  &V.CURSOR_ROW, &V.CURSOR_SIZE, &VISIBLE) != 6 ||
-      V.W <= 0 || V.H <= 0)
+  if (std::sscanf(HEAD.c_str(), "window %d %d cursor %d %d size %d visible %d buffer %d %d found %d %d", &V.W,
+                  &V.H, &V.CURSOR_COL, &V.CURSOR_ROW, &V.CURSOR_SIZE, &VISIBLE, &V.BUFFER_W, &V.BUFFER_H,
+                  &V.FOUND_W, &V.FOUND_H) != 10 ||
+      V.W <= 0 || V.H <= 0 || V.BUFFER_W <= 0)
     return V;
   V.VISIBLE = VISIBLE != 0;
   std::string LINE;
-  for (int R = 0; R < V.H; ++R) {
-    if (!std::getline(F, LINE) || LINE.size() != size_t(V.W) * 6) return V;
-    for (int C = 0; C < V.W; ++C) {
-      V.CHARS.push_back(uint16_t(std::stoul(LINE.substr(size_t(C) * 6, 4), nullptr, 16)));
-      V.ATTRS.push_back(uint8_t(std::stoul(LINE.substr(size_t(C) * 6 + 4, 2), nullptr, 16)));
+  for (int R = 0; R <= V.H; ++R) {
+    const int WIDE = R < V.H ? V.W : V.BUFFER_W;
+    if (!std::getline(F, LINE) || LINE.size() != size_t(WIDE) * 6) return V;
+    std::vector<uint16_t> CHARS;
+    for (int C = 0; C < WIDE; ++C) {
+      CHARS.push_back(uint16_t(std::stoul(LINE.substr(size_t(C) * 6, 4), nullptr, 16)));
+      if (R < V.H) V.ATTRS.push_back(uint8_t(std::stoul(LINE.substr(size_t(C) * 6 + 4, 2), nullptr, 16)));
     }
+    if (R < V.H)
+      V.CHARS.insert(V.CHARS.end(), CHARS.begin(), CHARS.end());
+    else
+      V.LAST_ROW = CELLS_TEXT(CHARS, 0, WIDE);
   }
   V.VALID = true;
   return V;
@@ -753,6 +767,16 @@ bool START_X(X_SESSION& X) {
   return false;
 }
 
+// The console window's size in pixels, as xdotool tells it.
+bool WINDOW_PIXELS(const X_SESSION& X, int& WIDTH, int& HEIGHT) {
+  const std::string G = XDOTOOL(X, {"getwindowgeometry", "--shell", X.WINDOW});
+  const size_t W = G.find("WIDTH="), H = G.find("HEIGHT=");
+  if (W == std::string::npos || H == std::string::npos) return false;
+  WIDTH = std::atoi(G.c_str() + W + 6);
+  HEIGHT = std::atoi(G.c_str() + H + 7);
+  return true;
+}
+
 bool START_CONSOLE(X_SESSION& X) {
   if (X.CONSOLE > 0) {
     kill(-X.CONSOLE, SIGKILL);
@@ -768,12 +792,7 @@ bool START_CONSOLE(X_SESSION& X) {
     std::string ID = XDOTOOL(X, {"search", "--name", "console_peek"});
     if (!ID.empty()) {
       X.WINDOW = ID.substr(0, ID.find('\n'));
-      const std::string G = XDOTOOL(X, {"getwindowgeometry", "--shell", X.WINDOW});
-      const size_t W = G.find("WIDTH="), H = G.find("HEIGHT=");
-      if (W != std::string::npos && H != std::string::npos) {
-        X.WIDTH_PX = std::atoi(G.c_str() + W + 6);
-        X.HEIGHT_PX = std::atoi(G.c_str() + H + 7);
-      }
+      WINDOW_PIXELS(X, X.WIDTH_PX, X.HEIGHT_PX);
       XDOTOOL(X, {"windowfocus", "--sync", X.WINDOW});
       return true;
     }
@@ -892,6 +911,59 @@ TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
 
   X_INPUT(X, "key ctrl+c");
   EXPECT_EQ(AWAIT_EXIT(X, STEP_TIMEOUT_MS), 255);
+}
+
+// The screen buffer is the window's size while the program runs: the
+// wheel over the window (which scrolls a taller buffer's rows into it)
+// leaves the page where it is, at the first size and after the window was
+// made larger and then as small as before (wine makes the buffer grow with
+// the window, but not shrink). Alt with the keypad's 5 and 3 types a 5
+// (wine leaves the character out of Alt's release). On the way out the
+// buffer has its old size again and its last row as it was.
+TEST(WineWindow, WheelLeavesThePageAndAltWithTheKeypadTypes) {
+  const std::vector<STEP> STEPS = {
+      {"splash", "", "", "Tamberlyn Software", false},
+      {"title", "x", "key x", "For the working stiff", false},
+      {"period question", "x", "key x"},
+      {"the wheel turned down", "", "click --repeat 3 5"},
+      {"Alt with keypad 5, 3 types 5", "5", "keydown Alt_L key KP_5 KP_3 keyup Alt_L"},
+  };
+  const std::vector<STEP> AFTER_RESIZE = {
+      {"the wheel turned down again", "", "click --repeat 3 5"},
+      {"3 typed", "3", "type 3"},
+  };
+  std::vector<STEP> ALL = STEPS;
+  ALL.insert(ALL.end(), AFTER_RESIZE.begin(), AFTER_RESIZE.end());
+  const script::RESULT WANT = EXPECTED(ALL);
+  START_X_SESSION(X);
+  if (!RUN_X_STEPS(X, STEPS, WANT)) return;
+  CONSOLE_VIEW V = READ_VIEW(X.SCREEN_FILE());
+  EXPECT_TRUE(V.BUFFER_W == V.W && V.BUFFER_H == V.H)
+      << "buffer " << V.BUFFER_W << " x " << V.BUFFER_H << ", window " << V.W << " x " << V.H;
+  EXPECT_GT(V.FOUND_H, V.H) << "the console's buffer was no taller than its window: nothing to scroll";
+
+  // Ten columns and three rows larger, then the first size again.
+  int PX_W = 0, PX_H = 0;
+  ASSERT_TRUE(WINDOW_PIXELS(X, PX_W, PX_H));
+  XDOTOOL(X, {"windowsize", X.WINDOW, std::to_string(PX_W + PX_W / 8), std::to_string(PX_H + PX_H * 3 / 25)});
+  ASSERT_TRUE(AWAIT_VIEW(
+      X, [](const CONSOLE_VIEW& W) { return W.W == 90 && W.H == 28; }, STEP_TIMEOUT_MS, V))
+      << "the window did not become 90 x 28 but " << V.W << " x " << V.H;
+  XDOTOOL(X, {"windowsize", X.WINDOW, std::to_string(PX_W), std::to_string(PX_H)});
+  ASSERT_TRUE(AWAIT_VIEW(
+      X, [](const CONSOLE_VIEW& W) { return W.W == 80 && W.H == 25; }, STEP_TIMEOUT_MS, V))
+      << "the window did not become 80 x 25 again but " << V.W << " x " << V.H;
+  if (!RUN_X_STEPS(X, AFTER_RESIZE, WANT)) return;
+  V = READ_VIEW(X.SCREEN_FILE());
+  EXPECT_TRUE(V.BUFFER_W == 80 && V.BUFFER_H == 25) << "buffer " << V.BUFFER_W << " x " << V.BUFFER_H;
+
+  X_INPUT(X, "key ctrl+c");
+  ASSERT_EQ(AWAIT_EXIT(X, STEP_TIMEOUT_MS), 255);
+  V = READ_VIEW(X.SCREEN_FILE());
+  EXPECT_TRUE(V.BUFFER_W == V.FOUND_W && V.BUFFER_H == V.FOUND_H)
+      << "buffer " << V.BUFFER_W << " x " << V.BUFFER_H << ", found " << V.FOUND_W << " x " << V.FOUND_H;
+  EXPECT_NE(V.LAST_ROW.find("console_peek's mark"), std::string::npos)
+      << "the buffer's last row is now \"" << V.LAST_ROW << "\"";
 }
 
 }   // namespace
