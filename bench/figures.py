@@ -130,6 +130,13 @@ def ratio_verdict(v, limit=1.0, strict=False, whose="the reference"):
     return f"**missed**: {v:.2f}x {whose}, {100 * (v / limit - 1):.1f} % over"
 
 
+def medians_verdict(vals, ref_vals, limit=1.0, strict=False, whose="the reference"):
+    """For the median of VALS against LIMIT times the median of REF_VALS: goals are judged on the
+    medians, not on the ratios within a run (whose median may fall on the other side)."""
+    a, b = med(vals), med(ref_vals)
+    return ratio_verdict(a / b if a is not None and b else None, limit, strict, whose)
+
+
 def table(head, rows):
     lines = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
     lines += ["| " + " | ".join("-" if c is None else str(c) for c in r) + " |" for r in rows]

@@ -4,7 +4,7 @@ for the program's pages, and the machine), turned into bench/README.md, a sectio
 nothing itself, so that a report can be written again from measurements kept with --save."""
 import os
 
-from figures import M, Runs, cell, fmt_ns, good, idle, med, ns, pick, ratio_verdict, table, verdict
+from figures import M, Runs, cell, fmt_ns, good, idle, med, medians_verdict, ns, pick, table, verdict
 
 # The program's screens by their names in its scripted session (tools/session.h), as the report calls them.
 SCREEN_NAMES = {
@@ -144,10 +144,10 @@ def goals_cpu(f, goal):
     """CPU per key against whiptail's, and the renderer's time per typed digit."""
     runs = f.runs
     for key, label in (("paste_cpu", "a paste of 4,000 keys"), ("single_cpu", "500 keys typed one by one")):
-        ratio = med(runs.ratios("pay", f.cheapest, M[key])) if f.cheapest else None
         goal(f"CPU per key, {label}: below whiptail's", cell(runs.vals("pay", M[key]), 1, " us"),
              f"whiptail {cell(runs.vals(f.cheapest, M[key]), 1, ' us')}" if f.cheapest else "whiptail not measured",
-             ratio_verdict(ratio, strict=True, whose="whiptail's"))
+             medians_verdict(runs.vals("pay", M[key]), runs.vals(f.cheapest, M[key]), strict=True,
+                             whose="whiptail's") if f.cheapest else "not judged")
     digit = f.gb.get("BM_RENDER_TYPED_DIGIT_DIFF")
     digit_us = med([ns(b) / 9 / 1000 for b in digit]) if digit else None
     goal("Rendering one typed digit: at most 2 us", fmt_ns([ns(b) for b in digit], 9) if digit else "-", "2 us",
@@ -212,7 +212,8 @@ def goals_bytes(f, goal):
                        (M["digit_total"], "Bytes, all nine typed digits")):
         goal(f"{label}: at most ncurses' for the same", cell(runs.vals("pay", key), 0),
              f"ncurses {cell(runs.vals('ncurses', key), 0)}" if f.curses else "ncurses not measured",
-             ratio_verdict(med(runs.ratios("pay", "ncurses", key)), whose="ncurses'") if f.curses else "not judged")
+             medians_verdict(runs.vals("pay", key), runs.vals("ncurses", key), whose="ncurses'") if f.curses
+             else "not judged")
 
 
 def goals_ncurses(f, goal):
@@ -221,17 +222,17 @@ def goals_ncurses(f, goal):
     for key, label in (("lat_median", "median"), ("lat_p99", "99th percentile")):
         goal(f"Key to echo over 500 keys, {label}: no worse than ncurses'", cell(runs.vals("pay", M[key]), 3, " ms"),
              f"ncurses {cell(runs.vals('ncurses', M[key]), 3, ' ms')}" if f.curses else "ncurses not measured",
-             ratio_verdict(med(runs.ratios("pay", "ncurses", M[key])), whose="ncurses'") if f.curses
+             medians_verdict(runs.vals("pay", M[key]), runs.vals("ncurses", M[key]), whose="ncurses'") if f.curses
              else "not judged")
     text = f"Peak memory over a {f.passes}-pass session: at most ncurses' + 10 %"
     if not f.curses:
         goal(text, cell(runs.vals("pay", "hwm_kb"), 0, " KB"), "ncurses not measured", "not judged")
         return
-    limit = [None if a is None else 1.1 * a for a in runs.vals("ncurses", "hwm_kb")]
-    over = [None if p is None or l is None else p - l for p, l in zip(runs.vals("pay", "hwm_kb"), limit)]
+    nc = med(runs.vals("ncurses", "hwm_kb"))
     goal(text, cell(runs.vals("pay", "hwm_kb"), 0, " KB"),
-         f"ncurses {cell(runs.vals('ncurses', 'hwm_kb'), 0, ' KB')} + 10 % = {cell(limit, 0, ' KB')}",
-         verdict(med(over), 0, " KB", d=0)
+         f"ncurses {cell(runs.vals('ncurses', 'hwm_kb'), 0, ' KB')} + 10 % = "
+         + (f"{1.1 * nc:,.0f} KB" if nc is not None else "-"),
+         medians_verdict(runs.vals("pay", "hwm_kb"), runs.vals("ncurses", "hwm_kb"), 1.1, whose="ncurses'")
          + f" ({cell(runs.ratios('pay', 'ncurses', 'hwm_kb'), 3, 'x')} ncurses', within each run)")
 
 
