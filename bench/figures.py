@@ -127,7 +127,8 @@ def ratio_verdict(v, limit=1.0, strict=False, whose="the reference"):
     ok = v < limit if strict else v <= limit
     if ok:
         return f"met: {v:.2f}x {whose}"
-    return f"**missed**: {v:.2f}x {whose}, {100 * (v / limit - 1):.1f} % over"
+    over = f"{100 * (v / limit - 1):.1f} % over" + ("" if limit == 1.0 else f" {limit:g}x")
+    return f"**missed**: {v:.2f}x {whose}, {over}"
 
 
 def medians_verdict(vals, ref_vals, limit=1.0, strict=False, whose="the reference"):
