@@ -127,7 +127,15 @@ def ratio_verdict(v, limit=1.0, strict=False, whose="the reference"):
     ok = v < limit if strict else v <= limit
     if ok:
         return f"met: {v:.2f}x {whose}"
-    return f"**missed**: {v:.2f}x {whose}, {100 * (v / limit - 1):.1f} % over"
+    over = f"{100 * (v / limit - 1):.1f} % over" + ("" if limit == 1.0 else f" {limit:g}x")
+    return f"**missed**: {v:.2f}x {whose}, {over}"
+
+
+def medians_verdict(vals, ref_vals, limit=1.0, strict=False, whose="the reference"):
+    """For the median of VALS against LIMIT times the median of REF_VALS: goals are judged on the
+    medians, not on the ratios within a run (whose median may fall on the other side)."""
+    a, b = med(vals), med(ref_vals)
+    return ratio_verdict(a / b if a is not None and b else None, limit, strict, whose)
 
 
 def table(head, rows):

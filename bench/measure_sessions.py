@@ -19,15 +19,20 @@ What a session measures (measure_terminal.Session):
     on 80x25): bytes, CPU, the time to settle, and whether the screen is right afterwards;
   - a paste of 4,000 keys into the field: CPU per key, keys per second, and whether a key was lost,
     told from the field on the final screen;
-  - 500 keys typed one by one: CPU per key, key-to-echo latency (bytes echoed, keys never echoed);
+  - 500 keys typed one by one: CPU per key, key-to-echo latency (bytes echoed, keys never echoed),
+    also for the key floor (bench/key_floor.c: raw mode, a byte read and written back), the least any
+    program can do for a key;
   - peak memory.
 And once per run, the ncurses peer through the ten-pass session of the program's screens (with a
 field's error message and the closing): the bytes of each page, told apart by the marks it writes.
+Apart from the runs, the start-up: launches of every program in turn, on an answering terminal and on
+silent ones, each timed to the first byte, to the first byte that draws and to the end of the first
+frame (startup()).
 Everything is returned as plain data (dicts, lists and numbers).
 """
-import shutil, time
+import select, shutil, time
 
-from measure_terminal import Session, contains, shows
+from measure_terminal import Session, contains, drawing_start, now, shows
 
 # The paste: "1234", then digit-BackSpace pairs. A lost digit lets its BackSpace eat the 4, a lost
 # BackSpace leaves its digit: either way the field no longer reads 1234 alone.
@@ -208,6 +213,19 @@ def peer_session(cmd, idle, strace_idle, helper):
     return r
 
 
+def floor_session(cmd):
+    """The key floor: it writes nothing at start, so the keys wait until it has put the terminal in
+    raw mode (before that the line discipline would echo them itself)."""
+    s = Session(cmd)
+    try:
+        if not s.wait_raw():
+            raise RuntimeError("the terminal was not put in raw mode")
+        yield Typist(s, SINGLES)
+    finally:
+        s.close()
+    return {}
+
+
 def busy_session(cmd, idle):
     """The naive key loop: what it burns while waiting."""
     s = Session(cmd)
@@ -220,15 +238,17 @@ def busy_session(cmd, idle):
     yield   # a session like the others, with no keys to type
 
 
-def programs(pay, steps, curses, busy):
+def programs(pay, steps, curses, busy, floor=None):
     """(name, function) of every program there is to measure; what is missing is left out. CURSES is
-    the ncurses peer's command, drawing the pages of key_session_keys(STEPS)."""
+    the ncurses peer's command, drawing the pages of key_session_keys(STEPS); FLOOR the key floor."""
     out = [("pay", lambda i, st, h: pay_session([pay], steps, i, st, h))]
     if curses:
         out.append(("ncurses", lambda i, st, h: pay_session(curses, steps, i, st, h, idle_at=("prompt",))))
     for name, cmd in PEERS.items():
         if shutil.which(cmd[0]):
             out.append((name, lambda i, st, h, cmd=cmd: peer_session(cmd, i, st, h)))
+    if floor:
+        out.append(("key floor", lambda i, st, h: floor_session([floor])))
     if busy:
         out.append(("busy poll", lambda i, st, h: busy_session([busy], min(i, 0.5))))
     return out
@@ -321,25 +341,56 @@ def round_of(progs, index, idle, strace_idle, helper, log=lambda *a: None):
 
 # ---- Start-up --------------------------------------------------------------------------------------
 
-def startup_once(cmd):
-    """Time from launch to the first byte and to the end of the first frame (no output for 100 ms)."""
-    t0 = time.perf_counter()
-    s = Session(cmd)
+# The terminals a launch is timed on: one that answers the questions at once, as xterm does, and two
+# that answer nothing (a terminal that knows none of them, or a link that loses them), the second
+# with SSH_CONNECTION set, as a program started over a remote login has it.
+TERMINALS = {
+    "answering": {"answers": True, "env": {}, "label": "an answering terminal"},
+    "silent": {"answers": False, "env": {}, "label": "a silent terminal"},
+    "silent over SSH": {"answers": False, "env": {"SSH_CONNECTION": "127.0.0.1 50022 127.0.0.1 22"},
+                        "label": "a silent terminal over SSH"},
+}
+
+
+def launch_once(cmd, terminal, quiet=0.1, limit=5.0):
+    """One launch on TERMINAL (of TERMINALS), timed from just before its pseudo-terminal is opened:
+    milliseconds to the first byte, to the first drawing byte (measure_terminal.drawing_start; the
+    time of the read that holds it) and to the last byte of the first frame (the last before QUIET
+    seconds without output, counted once the drawing has begun); its bytes, the reads before the one
+    that holds the drawing byte, and the questions asked before it. None if nothing drew within LIMIT
+    seconds."""
+    t0 = now()
+    s = Session(cmd, answers=terminal["answers"], env=terminal["env"], stamped=True)
     try:
-        got, first = s.wait_quiet(0.1, 5.0)
-        return ((first - t0) * 1000, (s.last_out - t0) * 1000) if got else None
+        start, asked, end = None, [], t0 + limit
+        while now() < end:
+            r, _, _ = select.select([s.fd], [], [], quiet)
+            if not r:
+                if start is not None or not s.alive():
+                    break
+                continue
+            if s._read() is None:
+                break
+            if start is None:
+                start, asked = drawing_start(s.transcript)
+        if start is None:
+            return None
+        drawn = s.read_time(start)
+        return {"first_ms": (s.reads[0][1] - t0) * 1000, "drawing_ms": (drawn - t0) * 1000,
+                "frame_ms": (s.last_out - t0) * 1000, "bytes": len(s.transcript),
+                "reads_before": next(i for i, (e, _) in enumerate(s.reads) if start < e), "asked": asked}
     finally:
         s.close()
 
 
-def startup(cmds, launches=20):
-    """Launches of each program in turn; lists of first-byte and whole-frame times by program."""
-    out = {name: ([], []) for name in cmds}
-    names = list(cmds)
+def startup(cmds, launches=20, terminals=TERMINALS):
+    """LAUNCHES of every program of CMDS (name: command) on every terminal of TERMINALS, the pairs in
+    an order that turns from launch to launch, so that the machine's moods meet them alike; the
+    launches' records (or None) by terminal, then by program, in turn order."""
+    out = {t: {name: [] for name in cmds} for t in terminals}
+    pairs = [(t, name) for t in terminals for name in cmds]
     for i in range(launches):
-        k = i % len(names)
-        for name in names[k:] + names[:k]:
-            got = startup_once(cmds[name]) or (None, None)   # kept in turn, so that launches pair up
-            out[name][0].append(got[0])
-            out[name][1].append(got[1])
+        k = i % len(pairs)
+        for t, name in pairs[k:] + pairs[:k]:
+            out[t][name].append(launch_once(cmds[name], terminals[t]))
     return out

@@ -1,6 +1,7 @@
 """What the measurements of the performance report stand on: the small programs built from bench/
-(the busy-poll loop and the libvterm screen reader, into the build folder), the program's scripted
-session and its pages from build/pay_pages, and a description of the machine and of the peers.
+(the busy-poll loop, the key floor and the libvterm screen reader, into the build folder), the
+program's scripted session and its pages from build/pay_pages, and a description of the machine and
+of the peers.
 Everything is returned as plain data; whatever is missing is None.
 """
 import datetime, hashlib, json, os, platform, subprocess, sys
@@ -34,6 +35,13 @@ def build_busy_poll(folder):
     flags = ["c++", "-O2", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src]
     binary = os.path.join(folder, "busy_poll")
     return compile_to(binary, src, flags + ["-static"]) or compile_to(binary, src, flags)
+
+
+def build_key_floor(folder):
+    """The key floor: raw mode, a byte read and written back, nothing else."""
+    src = os.path.join(HERE, "key_floor.c")
+    return compile_to(os.path.join(folder, "key_floor"), src,
+                      ["cc", "-O2", "-std=c11", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src])
 
 
 def build_screen_text(folder):

@@ -1,11 +1,14 @@
 """A program in an 80x25 pseudo-terminal, driven and measured for the performance report.
 
 A Session starts a program in a pseudo-terminal of its own, keeps everything it sends, answers the
-terminal questions it asks as an xterm would (XTVERSION, DA2 and DA1, so that a start-up waits for
-nothing), types keys into it, changes the terminal's size, and reads, through /proc, what the program
-spends: nanoseconds of CPU (/proc/PID/task/*/schedstat), context switches (/proc/PID/task/*/status),
-peak memory (VmHWM), and, under strace, its system calls. What the screen shows is read back through
-libvterm (bench/screen_text.c). Every figure is returned as plain numbers; nothing here writes a report.
+terminal questions it asks at once, as an xterm would (XTVERSION, DA2, DA1, the modifyOtherKeys level
+and the BackSpace mode, so that a start-up waits for nothing), or, as a silent terminal, answers none,
+types keys into it, changes the terminal's size, and reads, through /proc, what the program spends:
+nanoseconds of CPU (/proc/PID/task/*/schedstat), context switches (/proc/PID/task/*/status), peak
+memory (VmHWM), and, under strace, its system calls. What the screen shows is read back through
+libvterm (bench/screen_text.c); where in the output the drawing begins, past the questions and the
+settings that change nothing on the screen, is told by drawing_start(). Every figure is returned as
+plain numbers; nothing here writes a report.
 """
 import collections, fcntl, os, re, select, shutil, signal, struct, subprocess, tempfile, termios, time
 
@@ -16,32 +19,45 @@ STRACE = shutil.which("strace")
 # What curses_pages writes after each page it draws: a device control string that terminals ignore.
 MARK = b"\x1bPpage\x1b\\"
 
-# The answers of an xterm (patch 379) to XTVERSION (CSI > q), DA2 (CSI > c) and DA1 (CSI c): the
-# question, its pattern, the answer, and the answer as the report shows it.
+# The answers of an xterm (patch 379) to XTVERSION (CSI > q), DA2 (CSI > c),
+# DA1 (CSI c), XTQMODKEYS for modifyOtherKeys (CSI ? 4 m) and DECRQM for the BackSpace mode (CSI ? 67
+# $ p): the question, its pattern, the answer, and the answer as the report shows it. Like xterm, the
+# harness leaves the kitty keyboard protocol's question (CSI ? u) unanswered.
 ANSWERS = [("XTVERSION", re.compile(rb"\x1b\[>0?q"), b"\x1bP>|XTerm(379)\x1b\\", "XTerm(379)"),
            ("DA2", re.compile(rb"\x1b\[>0?c"), b"\x1b[>41;379;0c", ">41;379;0c"),
-           ("DA1", re.compile(rb"\x1b\[0?c"), b"\x1b[?62;22c", "?62;22c")]
+           ("DA1", re.compile(rb"\x1b\[0?c"), b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+            "?64;1;2;6;9;15;16;17;18;21;22;28c"),
+           ("XTQMODKEYS", re.compile(rb"\x1b\[\?4m"), b"\x1b[>4;1m", ">4;1m"),
+           ("DECRQM 67", re.compile(rb"\x1b\[\?67\$p"), b"\x1b[?67;2$y", "?67;2$y")]
+
+# What tells a program it runs over a remote login; the harness's pseudo-terminal is local, so these
+# are never passed on from the shell the report was started in (a session may set them itself).
+REMOTE_VARS = ("SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY")
 
 
 def now():
     return time.perf_counter()
 
 
-def env_for(term):
-    env = {k: v for k, v in os.environ.items() if k not in ("LINES", "COLUMNS") and not k.startswith("LC_")}
+def env_for(term, extra=None):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LINES", "COLUMNS") + REMOTE_VARS and not k.startswith("LC_")}
     env["TERM"] = term
     env["LANG"] = "C.UTF-8"
+    env.update(extra or {})
     return env
 
 
 class Session:
     """One program in a pseudo-terminal of its own; everything it sends is kept in `transcript`."""
 
-    def __init__(self, cmd, rows=ROWS, cols=COLS, term=TERM, marked=False):
+    def __init__(self, cmd, rows=ROWS, cols=COLS, term=TERM, marked=False, answers=True, env=None, stamped=False):
+        """ANSWERS: whether the terminal answers the questions (False: a silent one); ENV: variables
+        set for the program; STAMPED: the time of every read is kept in `reads`."""
         master, slave = os.openpty()
         self.winsize = struct.pack("HHHH", rows, cols, 0, 0)
         fcntl.ioctl(slave, termios.TIOCSWINSZ, self.winsize)
-        env = env_for(term)
+        env = env_for(term, env)
         pid = os.fork()
         if pid == 0:
             try:
@@ -65,6 +81,8 @@ class Session:
         self.marks = []          # where each mark came: its offset in the transcript
         self._held = b""         # the end of a read that may begin a mark
         self._asked = b""        # the end of the output so far, for questions cut between reads
+        self.answers = answers
+        self.reads = [] if stamped else None   # (the transcript's length after a read, its time)
 
     # ---- Output ----
 
@@ -90,10 +108,21 @@ class Session:
         if chunk:
             self.last_out = now()
         self.transcript += chunk
+        if chunk and self.reads is not None:
+            self.reads.append((len(self.transcript), self.last_out))
         return chunk
+
+    def read_time(self, offset):
+        """When the byte at OFFSET of the transcript was read (a stamped session), or None."""
+        for end, t in self.reads or ():
+            if offset < end:
+                return t
+        return None
 
     def _answer(self, chunk):
         """Answers the terminal questions in CHUNK as the terminal would, in their order."""
+        if not self.answers:
+            return
         seen = self._asked + chunk
         found = sorted((m.start(), reply) for _, pat, reply, _ in ANSWERS for m in pat.finditer(seen)
                        if m.end() > len(self._asked))
@@ -176,6 +205,16 @@ class Session:
                     pass
             elif not self.alive():
                 raise RuntimeError("the program ended")
+
+    def wait_raw(self, limit=5.0):
+        """Waits until the program has taken its terminal out of canonical mode (a program that writes
+        nothing at start); False if it did not within LIMIT seconds."""
+        end = now() + limit
+        while now() < end and self.alive():
+            if not termios.tcgetattr(self.slave)[3] & termios.ICANON:
+                return True
+            self.drain_for(0.001)
+        return False
 
     def unread(self):
         """Bytes typed that the program has not read yet."""
@@ -370,6 +409,111 @@ def count_calls(path):
             continue
         counts[name.group(1)] += 1
     return counts
+
+
+# ---- Where the drawing begins ----------------------------------------------------------------------
+
+# The control sequences that change what the screen shows, by final byte: the erases (ED, EL, and with
+# "?" DECSED, DECSEL), ECH, ICH, DCH, IL, DL, REP, SU and SD; and by intermediate and final: SL, SR,
+# DECIC, DECDC, and the rectangles filled or erased (DECFRA, DECERA, DECSERA). Any other sequence
+# changes no cell.
+DRAWING_FINALS = {"": set(b"JKX@PLMbST"), "?": set(b"JK")}
+DRAWING_INTERMEDIATES = {b" @", b" A", b"'}", b"'~", b"$x", b"$z", b"${"}
+# The private modes whose switch changes what is shown: DECCOLM (clears the screen), reverse video,
+# and the alternate screen's three forms.
+DRAWING_MODES = {3, 5, 47, 1047, 1049}
+# Questions, for naming the ones asked: a CSI sequence's prefix, parameters (a pattern) and final.
+QUESTIONS = [("kitty keyboard flags (CSI ? u)", "?", rb"", b"u"), ("XTVERSION (CSI > q)", ">", rb"0?", b"q"),
+             ("DA2 (CSI > c)", ">", rb"0?", b"c"), ("DA1 (CSI c)", "", rb"0?", b"c"),
+             ("DA3 (CSI = c)", "=", rb"0?", b"c"),
+             ("XTQMODKEYS (CSI ? 4 m)", "?", rb"\d+", b"m"), ("DECRQM (CSI ? Ps $ p)", "?", rb"\d+\$", b"p"),
+             ("DECRQM (CSI Ps $ p)", "", rb"\d+\$", b"p"), ("DSR (CSI 5 n, CSI 6 n)", "", rb"[56]", b"n"),
+             ("DECXCPR (CSI ? 6 n)", "?", rb"6", b"n"), ("XTWINOPS report (CSI Ps t)", "", rb"1[1-9]|2[01]", b"t")]
+
+
+def _sequence_end(data, i):
+    """The end of the escape sequence at DATA[i] (an ESC), or None if it is cut short."""
+    if i + 1 >= len(data):
+        return None
+    kind = data[i + 1]
+    if kind == 0x5B:   # CSI: parameters and intermediates, then a final byte
+        j = i + 2
+        while j < len(data) and 0x20 <= data[j] <= 0x3F:
+            j += 1
+        return j + 1 if j < len(data) else None
+    if kind in (0x50, 0x5D, 0x58, 0x5E, 0x5F):   # DCS, OSC, SOS, PM, APC: a string up to ST (or BEL)
+        for j in range(i + 2, len(data)):
+            if data[j] == 0x07 and kind == 0x5D:
+                return j + 1
+            if data[j] == 0x1B and j + 1 < len(data) and data[j + 1] == 0x5C:
+                return j + 2
+        return None
+    j = i + 1   # ESC, intermediates, a final byte (charsets, keypad modes, DECALN, RIS...)
+    while j < len(data) and 0x20 <= data[j] <= 0x2F:
+        j += 1
+    return j + 1 if j < len(data) else None
+
+
+def _draws(seq):
+    """Whether the escape sequence SEQ changes what the screen shows."""
+    if seq[1:2] != b"[":
+        return seq in (b"\x1bc", b"\x1b#8")   # RIS, DECALN
+    body, final = seq[2:-1], seq[-1]
+    prefix = chr(body[0]) if body[:1] in (b"?", b">", b"=", b"<") else ""
+    params = body[len(prefix):]
+    inter = bytes(b for b in params if 0x20 <= b <= 0x2F)
+    if inter:   # DECRQM, the cursor's style and the like, but for a few
+        return prefix == "" and inter + bytes([final]) in DRAWING_INTERMEDIATES
+    if final in DRAWING_FINALS.get(prefix, ()):
+        return True
+    if prefix == "?" and final in b"hl":
+        return any(p.isdigit() and int(p) in DRAWING_MODES for p in params.decode("latin-1").split(";"))
+    return False
+
+
+def question_of(seq):
+    """The name of the question SEQ asks, or None."""
+    if seq[:2] == b"\x1bP" and seq[2:4] in (b"+q", b"$q"):
+        return "XTGETTCAP (DCS + q)" if seq[2:3] == b"+" else "DECRQSS (DCS $ q)"
+    if seq[:2] == b"\x1b]" and re.search(rb";\?(\x07|\x1b\\)$", seq):
+        return "OSC colour query"
+    if seq[:2] != b"\x1b[":
+        return None
+    body, final = seq[2:-1], seq[-1:]
+    for name, prefix, params, fin in QUESTIONS:
+        if fin == final and body[:len(prefix)] == prefix.encode() and re.fullmatch(params, body[len(prefix):]):
+            return name
+    return None
+
+
+def drawing_start(data):
+    """Where the drawing begins in DATA, a program's output from its start: the offset of the first
+    byte of the first character or sequence that changes what the screen shows (a printable
+    character, an erase, an insert or delete, a repeat, a scroll, a rectangle filled or erased, a
+    switch of the alternate screen, RIS, DECALN), and the questions asked before it, in their order.
+    Everything else before it (the questions, modes, colours, cursor motion, titles, the keyboard
+    protocol's settings, other controls) changes nothing on the screen and is passed over, wherever
+    it stands. The offset is None while
+    DATA holds no drawing yet (or ends in a sequence cut short)."""
+    asked, i = [], 0
+    while i < len(data):
+        b = data[i]
+        if b == 0x1B:
+            end = _sequence_end(data, i)
+            if end is None:
+                return None, asked
+            seq = bytes(data[i:end])
+            if _draws(seq):
+                return i, asked
+            q = question_of(seq)
+            if q:
+                asked.append(q)
+            i = end
+        elif b >= 0x20 and b != 0x7F:   # printable, UTF-8 included
+            return i, asked
+        else:
+            i += 1
+    return None, asked
 
 
 def shows(screen, text):

@@ -4,7 +4,7 @@ for the program's pages, and the machine), turned into bench/README.md, a sectio
 nothing itself, so that a report can be written again from measurements kept with --save."""
 import os
 
-from figures import M, Runs, cell, fmt_ns, good, idle, med, ns, pick, ratio_verdict, table, verdict
+from figures import M, Runs, cell, fmt_ns, good, idle, med, medians_verdict, ns, pick, table, verdict
 
 # The program's screens by their names in its scripted session (tools/session.h), as the report calls them.
 SCREEN_NAMES = {
@@ -32,15 +32,29 @@ class Facts:
         self.cols = [n for n in ("pay", "ncurses", *self.peers) if self.runs.has(n)]
         self.curses = self.runs.has("ncurses")
         self.cheapest = "whiptail" if self.runs.has("whiptail") else None
+        self.floor = self.runs.has("key floor")
+        self.terms = list(self.up)   # the terminals the launches were timed on, the answering one first
+        self.term_label = {t: data.get("terminals", {}).get(t, {}).get("label", f"the {t} terminal")
+                           for t in self.terms}
         self.sc = screens_figures(data, self.runs)
         self.passes = NUMBERS.get(data["passes"], str(data["passes"]))   # in words
 
-    def less_floor(self, name, i):
-        """Each launch less the floor's launch of the same turn (i: 0 the first byte, 1 the frame)."""
-        f = self.up.get("floor")
-        if not f or name not in self.up:
+    def launches(self, term, name, key):
+        """The figure KEY of each launch of NAME on the terminal TERM (None for one that did not draw)."""
+        return [pick(r, key) for r in self.up.get(term, {}).get(name, [])]
+
+    def less_floor(self, term, name, key):
+        """Each launch less the floor's launch of the same turn on the same terminal."""
+        f = self.launches(term, "floor", key)
+        if not f or name not in self.up.get(term, {}):
             return []
-        return [None if a is None or b is None else a - b for a, b in zip(self.up[name][i], f[i])]
+        return [None if a is None or b is None else a - b for a, b in zip(self.launches(term, name, key), f)]
+
+    def best_peer(self, key):
+        """The peer (ncurses among them) with the lowest median of the single-key figure KEY, or None."""
+        have = [(med(self.runs.vals(n, M[key])), n) for n in self.cols[1:]]
+        have = [(v, n) for v, n in have if v is not None]
+        return min(have)[1] if have else None
 
     def bench(self, name, per=1):
         return fmt_ns([ns(b) for b in self.gb.get(name, [])], per)
@@ -74,10 +88,11 @@ def head(f, w):
       "memory, start-up time) and what its library's pieces cost, each beside the same figure of programs "
       "that do the same job the usual way: **ncurses**, a program of this repository (bench/curses_pages.cpp) "
       "that draws the program's own screens with ncursesw, page by page; Debian's **whiptail** and **dialog**, "
-      "asking the program's first question in an input box; and a plain **busy poll** (bench/busy_poll.cpp), "
-      "the naive way to wait for a key. Each program runs in a pseudo-terminal that the harness "
-      "(bench/measure_terminal.py, bench/measure_sessions.py) drives as a person would type; the library's "
-      "figures come from the Google Benchmark programs bench/*_bench.cpp.")
+      "asking the program's first question in an input box; a plain **busy poll** (bench/busy_poll.cpp), "
+      "the naive way to wait for a key; and a **key floor** (bench/key_floor.c), the least any program can do "
+      "for a typed key: raw mode, a byte read and the same byte written back. Each program runs in a "
+      "pseudo-terminal that the harness (bench/measure_terminal.py, bench/measure_sessions.py) drives as a "
+      "person would type; the library's figures come from the Google Benchmark programs bench/*_bench.cpp.")
     w("")
     w("Written by `make bench` (bench/report.py: the bench/measure_*.py modules measure, bench/write_report.py "
       "writes this file); do not edit by hand, run it again. It needs the Debian packages of tools/packages.sh, "
@@ -124,13 +139,19 @@ def notes(f):
     if not d["tools"]["screen_text"]:
         out.append("libvterm could not be built against (Debian package `libvterm-dev`): the fields are not read "
                    "back, so lost keys are not checked.")
+    if not d["tools"].get("key_floor"):
+        out.append("The key floor (bench/key_floor.c) could not be built: the single keys have no floor, and "
+                   "the goal set against it is not judged.")
     t = d["terminal"]
     out.append(f"Each program runs in an {t['cols']}x{t['rows']} pseudo-terminal with TERM={t['term']} and "
-               "LANG=C.UTF-8. The harness answers the terminal questions a program asks as xterm 379 does ("
-               + ", ".join(f"{q} `{a}`" for q, a in t["answers"]) + "), so that a start-up that waits for the "
-               "answers is timed fairly. pay's bytes for each screen are the renderer's own, measured in the "
-               "process (below).")
-    for name in f.cols + (["busy poll"] if f.runs.has("busy poll") else []):
+               "LANG=C.UTF-8, and without the variables of a remote login (SSH_CONNECTION, SSH_CLIENT, SSH_TTY) "
+               "of the shell the report was started from. The harness answers the terminal questions a program "
+               "asks at once, as xterm 379 does ("
+               + ", ".join(f"{q} `{a}`" for q, a in t["answers"]) + "; the kitty keyboard protocol's question "
+               "goes unanswered, as xterm leaves it), so that a start-up that waits for the answers is timed "
+               "fairly; only the start-up is timed on silent terminals as well (below). pay's bytes for each "
+               "screen are the renderer's own, measured in the process (below).")
+    for name in f.cols + [n for n in ("key floor", "busy poll") if f.runs.has(n)]:
         errors = [r[name]["error"] for r in d["rounds"] if "error" in r.get(name, {})]
         if errors:
             out.append(f"**{name} failed in {len(errors)} of {len(d['rounds'])} runs** (left out of those runs' "
@@ -141,13 +162,19 @@ def notes(f):
 # ---- Goals ------------------------------------------------------------------------------------------
 
 def goals_cpu(f, goal):
-    """CPU per key against whiptail's, and the renderer's time per typed digit."""
+    """CPU per key against whiptail's and the key floor's, and the renderer's time per typed digit."""
     runs = f.runs
     for key, label in (("paste_cpu", "a paste of 4,000 keys"), ("single_cpu", "500 keys typed one by one")):
-        ratio = med(runs.ratios("pay", f.cheapest, M[key])) if f.cheapest else None
         goal(f"CPU per key, {label}: below whiptail's", cell(runs.vals("pay", M[key]), 1, " us"),
              f"whiptail {cell(runs.vals(f.cheapest, M[key]), 1, ' us')}" if f.cheapest else "whiptail not measured",
-             ratio_verdict(ratio, strict=True, whose="whiptail's"))
+             medians_verdict(runs.vals("pay", M[key]), runs.vals(f.cheapest, M[key]), strict=True,
+                             whose="whiptail's") if f.cheapest else "not judged")
+    single, floor = M["single_cpu"], runs.vals("key floor", M["single_cpu"])
+    goal("CPU per key, 500 keys typed one by one: within 1.1x of the key floor's",
+         cell(runs.vals("pay", single), 1, " us"),
+         f"key floor {cell(floor, 1, ' us')} x 1.1" if f.floor else "key floor not measured",
+         medians_verdict(runs.vals("pay", single), runs.vals("key floor", single), 1.1, whose="the key floor's")
+         if f.floor else "not judged")
     digit = f.gb.get("BM_RENDER_TYPED_DIGIT_DIFF")
     digit_us = med([ns(b) / 9 / 1000 for b in digit]) if digit else None
     goal("Rendering one typed digit: at most 2 us", fmt_ns([ns(b) for b in digit], 9) if digit else "-", "2 us",
@@ -212,7 +239,8 @@ def goals_bytes(f, goal):
                        (M["digit_total"], "Bytes, all nine typed digits")):
         goal(f"{label}: at most ncurses' for the same", cell(runs.vals("pay", key), 0),
              f"ncurses {cell(runs.vals('ncurses', key), 0)}" if f.curses else "ncurses not measured",
-             ratio_verdict(med(runs.ratios("pay", "ncurses", key)), whose="ncurses'") if f.curses else "not judged")
+             medians_verdict(runs.vals("pay", key), runs.vals("ncurses", key), whose="ncurses'") if f.curses
+             else "not judged")
 
 
 def goals_ncurses(f, goal):
@@ -221,25 +249,32 @@ def goals_ncurses(f, goal):
     for key, label in (("lat_median", "median"), ("lat_p99", "99th percentile")):
         goal(f"Key to echo over 500 keys, {label}: no worse than ncurses'", cell(runs.vals("pay", M[key]), 3, " ms"),
              f"ncurses {cell(runs.vals('ncurses', M[key]), 3, ' ms')}" if f.curses else "ncurses not measured",
-             ratio_verdict(med(runs.ratios("pay", "ncurses", M[key])), whose="ncurses'") if f.curses
+             medians_verdict(runs.vals("pay", M[key]), runs.vals("ncurses", M[key]), whose="ncurses'") if f.curses
              else "not judged")
     text = f"Peak memory over a {f.passes}-pass session: at most ncurses' + 10 %"
     if not f.curses:
         goal(text, cell(runs.vals("pay", "hwm_kb"), 0, " KB"), "ncurses not measured", "not judged")
         return
-    limit = [None if a is None else 1.1 * a for a in runs.vals("ncurses", "hwm_kb")]
-    over = [None if p is None or l is None else p - l for p, l in zip(runs.vals("pay", "hwm_kb"), limit)]
+    nc = med(runs.vals("ncurses", "hwm_kb"))
     goal(text, cell(runs.vals("pay", "hwm_kb"), 0, " KB"),
-         f"ncurses {cell(runs.vals('ncurses', 'hwm_kb'), 0, ' KB')} + 10 % = {cell(limit, 0, ' KB')}",
-         verdict(med(over), 0, " KB", d=0)
+         f"ncurses {cell(runs.vals('ncurses', 'hwm_kb'), 0, ' KB')} + 10 % = "
+         + (f"{1.1 * nc:,.0f} KB" if nc is not None else "-"),
+         medians_verdict(runs.vals("pay", "hwm_kb"), runs.vals("ncurses", "hwm_kb"), 1.1, whose="ncurses'")
          + f" ({cell(runs.ratios('pay', 'ncurses', 'hwm_kb'), 3, 'x')} ncurses', within each run)")
 
 
 def goals_start(f, goal):
-    """Start-up less the floor, and the number conversion against the C++ library's."""
-    own = f.less_floor("pay", 1)
-    goal("Start-up, the whole first frame less the harness floor: at most 5 ms", cell(own, 2, " ms"), "5 ms",
-         verdict(med(own), 5.0, " ms", d=2))
+    """Launch to the first drawing byte against ncurses' on each terminal, start-up less the floor, and
+    the number conversion against the C++ library's."""
+    for term in f.terms:
+        mine, nc = f.launches(term, "pay", "drawing_ms"), f.launches(term, "ncurses", "drawing_ms")
+        goal(f"Launch to the first drawing byte on {f.term_label[term]}: at most ncurses'", cell(mine, 2, " ms"),
+             f"ncurses {cell(nc, 2, ' ms')}" if good(nc) else "ncurses not measured",
+             medians_verdict(mine, nc, whose="ncurses'") if good(nc) else "not judged")
+    if f.terms:
+        own = f.less_floor(f.terms[0], "pay", "frame_ms")
+        goal(f"Start-up on {f.term_label[f.terms[0]]}, the whole first frame less the harness floor: at most 5 ms",
+             cell(own, 2, " ms"), "5 ms", verdict(med(own), 5.0, " ms", d=2))
     conv = f.conversion()
     goal("REAL_TO_STR within 3x of std::to_chars", cell(conv, 2, "x"), "3x", verdict(med(conv), 3.0, "x", d=2))
 
@@ -310,8 +345,11 @@ def keys_section(f, w):
       "turn, key by key, so that the machine's hiccups meet them alike: each key after the echo of the one "
       "before (up to 2 ms of quiet) and a 2 ms pause; its CPU counted from just before the key to the end of "
       "that pause, its latency from the key to the first byte of its echo. "
-      "ncurses gets the same keys in the same session and draws, for each, the page pay showed after it.")
+      "ncurses gets the same keys in the same session and draws, for each, the page pay showed after it. "
+      "The key floor takes the single keys alike, among the others, and writes each byte back as it came "
+      "(its field is not read back: a terminal shows no BackSpace written as it is).")
     w("")
+    cols = cols + (["key floor"] if f.floor else [])
     rows = [
         ("paste: CPU per key (us)", *[cell(runs.vals(n, M["paste_cpu"]), 2) for n in cols]),
         ("paste: keys per second", *[cell(runs.vals(n, M["paste_rate"]), 0) for n in cols]),
@@ -327,7 +365,38 @@ def keys_section(f, w):
     ]
     w(table(["figure", *cols], rows))
     w("")
+    floor_ratios(f, w)
     key_ratios(f, w)
+
+
+def of_medians(vals, ref_vals):
+    a, b = med(vals), med(ref_vals)
+    return f"{a / b:.2f}x" if a is not None and b else "-"
+
+
+def floor_ratios(f, w):
+    """The single keys' CPU and echo against the key floor and against the best peer: the ratio of the
+    medians (what goals are judged on) and the ratios within each run."""
+    if not f.floor and len(f.cols) < 2:
+        return
+    runs, rows = f.runs, []
+    for key, label, d in (("single_cpu", "CPU per key (us)", 2), ("lat_median", "key to echo, median (ms)", 3),
+                          ("lat_p99", "key to echo, 99th percentile (ms)", 3)):
+        peer = f.best_peer(key)
+        mine = runs.vals("pay", M[key])
+        rows.append((label, cell(mine, d), cell(runs.vals("key floor", M[key]), d),
+                     of_medians(mine, runs.vals("key floor", M[key])),
+                     cell(runs.ratios("pay", "key floor", M[key]), 2, "x"),
+                     f"{peer} {cell(runs.vals(peer, M[key]), d)}" if peer else "-",
+                     of_medians(mine, runs.vals(peer, M[key])) if peer else "-",
+                     cell(runs.ratios("pay", peer, M[key]), 2, "x") if peer else "-"))
+    w("The single keys against the key floor and against the best peer (of ncurses and the peers, the one "
+      "with the lowest median of that figure): the ratio of the medians, on which goals are judged, and the "
+      "median (lowest–highest) of the ratios within each run.")
+    w("")
+    w(table(["500 single keys", "pay", "key floor", "pay ÷ key floor", "within each run", "best peer",
+             "pay ÷ best peer", "within each run"], rows))
+    w("")
 
 
 def key_ratios(f, w):
@@ -488,23 +557,64 @@ def memory_section(f, w):
 
 
 def startup_section(f, w):
-    up = f.up
+    up, terms = f.up, f.terms
+    if not terms:
+        return
+    names = [c for c in ("pay", "ncurses", *f.data["peers"], "floor") if c in up[terms[0]]]
+    n = len(good(f.launches(terms[0], "pay", "drawing_ms")))
     w("## Start-up")
     w("")
-    w(f"{len(good(up['pay'][0]))} launches of each program, taken in turn. The first frame ends when no byte has "
-      f"come for 100 ms; its time is that of its last byte. The floor is what the harness itself takes, from its "
-      f"fork through the exec to the first byte of a program that writes at once (bench/busy_poll.cpp, linked "
-      f"statically); a program's own start-up is its time less the floor's in the same turn (below zero: within "
-      f"the noise), and the goal is judged on that.")
+    w(f"{n} launches of each program on each terminal, every program and terminal taken in turn, in an order "
+      "that turns from launch to launch. The terminals: *answering* (the harness answers the questions at once, "
+      "as xterm 379 does: above), *silent* (it answers nothing: a terminal that knows none of the questions, or "
+      "a link that loses them) and *silent over SSH* (the same, with SSH_CONNECTION set, as a program started "
+      "over a remote login has it). Each launch is timed from just before its pseudo-terminal is opened. The "
+      "**first byte** is the first the program sends, whatever it is (a question to the terminal as well). The "
+      "**first drawing byte** is the first byte of the first character or control sequence that changes what "
+      "the screen shows: a printable character; an erase (ED, EL, ECH, DECSED, DECSEL); an insert, delete, "
+      "repeat or scroll (ICH, DCH, IL, DL, DECIC, DECDC, REP, SU, SD, SL, SR); a rectangle filled or erased "
+      "(DECFRA, DECERA, DECSERA); a switch of the alternate screen, of column mode or of reverse video (private "
+      "modes 47, 1047, 1049, 3, 5); RIS or DECALN. Whatever comes before it is passed "
+      "over, wherever it stands: the questions (CSI ? u, CSI > q, CSI > c, CSI c, CSI ? 4 m, CSI ? 67 $ p and "
+      "the others that ask: DA3, DSR, DECRQM, XTWINOPS reports, XTGETTCAP, DECRQSS, OSC colour queries) and "
+      "the settings that change no cell (keypad, mouse and keyboard modes, colours and attributes, cursor "
+      "motion and shape, the scroll region, titles, character sets). Its time is that of the harness's read "
+      "that holds it: the harness reads as soon as output comes, so a program's one write is one read, and "
+      "sequences written together share a time. The first frame ends when no byte has come for 100 ms once "
+      "the drawing has begun; its time is that of its last byte. The floor is what the harness itself takes, "
+      "from just before the pseudo-terminal through the fork and the exec to the first byte of a program that "
+      "draws at once (bench/busy_poll.cpp, linked statically); a program's own start-up is its time less the "
+      "floor's in the same turn on the same terminal (below zero: within the noise).")
     w("")
-    cols = [c for c in ("pay", "ncurses", "floor") if c in up]
-    rows = [("launch to first byte (ms)", *[cell(up[c][0], 2) for c in cols]),
-            ("launch to the whole first frame (ms)", *[cell(up[c][1], 2) for c in cols]),
-            ("first byte, less the floor (ms)", *[cell(f.less_floor(c, 0), 2) if c != "floor" else "" for c in cols]),
-            ("whole first frame, less the floor (ms)",
-             *[cell(f.less_floor(c, 1), 2) if c != "floor" else "" for c in cols])]
-    w(table(["figure", *cols], rows))
+    rows = []
+    for term in terms:
+        def row(label, key, less=False):
+            return (f"{term}: {label}", *[(cell(f.less_floor(term, c, key), 2) if c != "floor" else "") if less
+                                          else cell(f.launches(term, c, key), 2) for c in names])
+        rows += [row("launch to first byte (ms)", "first_ms"),
+                 row("launch to first drawing byte (ms)", "drawing_ms"),
+                 row("launch to the whole first frame (ms)", "frame_ms"),
+                 row("first drawing byte, less the floor (ms)", "drawing_ms", True),
+                 row("whole first frame, less the floor (ms)", "frame_ms", True),
+                 (f"{term}: the first drawing byte in the first read",
+                  *[f"{sum(1 for v in f.launches(term, c, 'reads_before') if v == 0)} of "
+                    f"{len(good(f.launches(term, c, 'reads_before')))}" for c in names])]
+    w(table(["figure", *names], rows))
     w("")
+    for term in terms:
+        asked = []
+        for c in names:
+            last = next((r for r in reversed(up[term].get(c, [])) if r), None)
+            if last and last["asked"]:
+                k = last["reads_before"]
+                asked.append(f"{c} asked {', '.join(last['asked'])}, "
+                             + ("all in the read that drew" if k == 0 else
+                                f"in {k} read{'s' if k != 1 else ''} before the one that drew"))
+        missing = [c for c in names if not good(f.launches(term, c, "drawing_ms"))]
+        w(f"Before the first drawing byte on {f.term_label[term]}, last launch: "
+          + ("; ".join(asked) + "; the others asked nothing." if asked else "no program asked anything.")
+          + (f" No drawing within 5 s: {', '.join(missing)}." if missing else ""))
+        w("")
 
 
 # ---- The library ------------------------------------------------------------------------------------
