@@ -141,11 +141,17 @@ TEST_P(SignalAtScreen, EndsBySignalWithTheTerminalBack) {
   } else {
     ASSERT_TRUE(GO_TO(R, C.AT));
   }
+  const vterm_screen::CURSOR SHOWN = vterm_screen::GET_CURSOR(R.SHOWN);
   kill(R.PID, C.SIG);
   const int STATUS = FINISH(R, ENDS_WITHIN_MS(C.AT));
   EXPECT_SIGNALLED(STATUS, C.SIG);
   EXPECT_PUT_BACK(R);
   EXPECT_RESTORED(R, STAGES[C.AT].NAME);
+  // A cursor that showed is left where it was, for the shell to go on from.
+  if (SHOWN.VISIBLE) {
+    const vterm_screen::CURSOR LEFT = vterm_screen::GET_CURSOR(R.SHOWN);
+    EXPECT_EQ(LEFT.ROW * 100 + LEFT.COL, SHOWN.ROW * 100 + SHOWN.COL) << "cursor not left where it was";
+  }
   STOP(R);
 }
 

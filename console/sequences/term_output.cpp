@@ -657,26 +657,33 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
     for (int R = H.TOP; R <= H.BOTTOM; ++R) DIRTY[R] = true;
   }
   // Only rows whose bytes changed since the last update are looked at
-  // anew; the others show as the terminal has them.
+  // anew; the others show as the terminal has them. So do the cells of a
+  // row whose bytes are those last drawn, where the terminal's cells are
+  // still those of the last page (no rows moved).
+  const bool AS_LAST = H.BY == 0 && S.VALID && S.PAGE_LOOK == LOOK_OF(C);
   int CHANGED = 0;
   for (int R = 0; R < ROWS; ++R) {
     const int FROM = R * COLS;
-    if (!DIRTY[R]) {
-      std::memcpy(F.NEW + FROM, S.CELLS + FROM, sizeof(uint16_t) * COLS);
-      continue;
-    }
+    if (!DIRTY[R]) continue;
     for (int I = FROM; I < FROM + COLS; ++I) {
-      F.NEW[I] = CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
+      const bool SAME_BYTES = AS_LAST && PAGE[I * 2] == S.PAGE[I * 2] && PAGE[I * 2 + 1] == S.PAGE[I * 2 + 1];
+      F.NEW[I] = SAME_BYTES ? S.CELLS[I] : CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
       CHANGED += F.NEW[I] != S.CELLS[I];
     }
   }
   const bool CLEARED = !S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5;
+  // The rows not looked at are as the terminal shows them; only an erase
+  // of the whole screen needs them (a typed key changes one row).
+  if (CLEARED)
+    for (int R = 0; R < ROWS; ++R)
+      if (!DIRTY[R]) std::memcpy(F.NEW + R * COLS, S.CELLS + R * COLS, sizeof(uint16_t) * COLS);
   if (CLEARED) CLEAR(F);
   S.VALID = true;
   for (int R = 0; R < ROWS && R < C.HEIGHT; ++R)
     if (CLEARED || DIRTY[R]) ROW_UPDATE(F, R);
   CURSOR(F, COL, ROW, START, END);
-  std::memcpy(S.PAGE, PAGE, sizeof S.PAGE);
+  for (int R = 0; R < ROWS; ++R)
+    if (DIRTY[R]) std::memcpy(S.PAGE + R * COLS * 2, PAGE + R * COLS * 2, COLS * 2);
   S.PAGE_LOOK = LOOK_OF(C);
   return F.OUT;
 }
@@ -744,16 +751,15 @@ std::string RESTORE(const CAPS& C, SHOWN& S, int COL, int ROW) {
   return OUT;
 }
 
+std::string RESTORE_BEFORE_CURSOR(const CAPS& C, bool ACS_ON) { return (ACS_ON ? C.RMACS : "") + "\x1b[m"; }
+
+std::string RESTORE_AFTER_CURSOR(const CAPS& C) { return (C.DECSCUSR ? SHAPE_SEQ(C, '0') : "") + C.CNORM; }
+
 std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW) {
-  std::string OUT;
-  if (ACS_ON) OUT += C.RMACS;
-  OUT += "\x1b[m";
   if (ROW >= C.HEIGHT) ROW = C.HEIGHT - 1;
   if (COL >= C.WIDTH) COL = C.WIDTH - 1;
-  OUT += CUP(ROW < 0 ? 0 : ROW, COL < 0 ? 0 : COL);
-  if (C.DECSCUSR) OUT += SHAPE_SEQ(C, '0');
-  OUT += C.CNORM;
-  return OUT;
+  return RESTORE_BEFORE_CURSOR(C, ACS_ON) + CUP(ROW < 0 ? 0 : ROW, COL < 0 ? 0 : COL) +
+         RESTORE_AFTER_CURSOR(C);
 }
 
 }   // namespace term_output

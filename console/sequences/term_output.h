@@ -62,5 +62,8 @@ std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME);
 std::string RESTORE(const CAPS& C, SHOWN& S, int COL, int ROW);
 // The same bytes, for line drawing on or off, without a SHOWN to forget.
 std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW);
+// Those bytes apart: what comes before the cursor's placement and after it.
+std::string RESTORE_BEFORE_CURSOR(const CAPS& C, bool ACS_ON);
+std::string RESTORE_AFTER_CURSOR(const CAPS& C);
 
 }   // namespace term_output

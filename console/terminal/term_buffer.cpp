@@ -104,6 +104,10 @@ void READ_TERMINAL() {
     }
     if (READS.empty() || READS.back().END != UNREAD.size()) READS.push_back(READ_AT{UNREAD.size(), NOW_MS()});
     TAKEN += size_t(R);
+    // A read that did not fill what it asked for took all there was: no
+    // call to find out that nothing more has come (a typed key costs one
+    // read); what comes next, the next wait finds.
+    if (size_t(R) < WANT) return;
     pollfd MORE{0, POLLIN, 0};
     if (poll(&MORE, 1, 0) <= 0 || !(MORE.revents & POLLIN)) return;
   }

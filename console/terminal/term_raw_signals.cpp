@@ -31,9 +31,15 @@ struct RESTORE_BUFFER {
   char* BYTES;
   size_t LENGTH;
   size_t MODES_LENGTH;   // the first bytes, that undo the session's modes
-  size_t ROOM;
+  size_t CURSOR_AT;      // where the cursor's placement goes
+  size_t ROOM;           // for the bytes, and again for them with the placement
 };
-RESTORE_BUFFER RESTORE[2] = {{nullptr, 0, 0, 0}, {nullptr, 0, 0, 0}};
+RESTORE_BUFFER RESTORE[2] = {{nullptr, 0, 0, 0, 0}, {nullptr, 0, 0, 0, 0}};
+// The cursor's cell for the restore, as ROW * CURSOR_ROW_STEP + COL.
+constexpr int CURSOR_ROW_STEP = 1 << 12;
+volatile sig_atomic_t RESTORE_CURSOR = 0;
+// The longest placement: Esc [ row ; col H.
+constexpr size_t PLACEMENT_MAX = 16;
 volatile sig_atomic_t RESTORE_CURRENT = 0;
 volatile sig_atomic_t MODES_STATE = int(MODES::OFF);
 
@@ -133,7 +139,26 @@ void WRITE_CURRENT_RESTORE(MODES AFTER) {
   const bool ON = MODES_STATE == int(MODES::ON);
   const size_t FROM = ON ? 0 : R.MODES_LENGTH;
   if (ON) MODES_STATE = int(AFTER);
-  WRITE_RESTORE(R.BYTES + FROM, R.LENGTH - FROM);
+  if (R.LENGTH == 0) return;
+  // The bytes with the cursor's placement, made up in the room after them.
+  char* OUT = R.BYTES + R.LENGTH;
+  size_t N = 0;
+  for (size_t I = FROM; I < R.CURSOR_AT; ++I) OUT[N++] = R.BYTES[I];
+  if (R.CURSOR_AT <= R.LENGTH) {
+    const int AT = RESTORE_CURSOR;
+    char DIGITS[8];
+    OUT[N++] = '\x1b';
+    OUT[N++] = '[';
+    for (const int V : {AT / CURSOR_ROW_STEP + 1, AT % CURSOR_ROW_STEP + 1}) {
+      int D = 0;
+      for (int X = V; X > 0 && D < 8; X /= 10) DIGITS[D++] = char('0' + X % 10);
+      while (D > 0) OUT[N++] = DIGITS[--D];
+      OUT[N++] = ';';
+    }
+    OUT[N - 1] = 'H';
+  }
+  for (size_t I = R.CURSOR_AT < FROM ? FROM : R.CURSOR_AT; I < R.LENGTH; ++I) OUT[N++] = R.BYTES[I];
+  WRITE_RESTORE(OUT, N);
 }
 
 // The terminal put back for a while (a stop, a handler found in place):
@@ -361,19 +386,21 @@ void RAW_AGAIN() {
   tcsetattr(0, TCSANOW, &RAW);
 }
 
-void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH) {
+void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH, size_t CURSOR_AT) {
   const int NEXT = 1 - RESTORE_CURRENT;
   RESTORE_BUFFER& R = RESTORE[NEXT];
-  if (R.ROOM < N) {
-    char* MORE = static_cast<char*>(std::malloc(N));
+  const size_t ROOM = 2 * N + PLACEMENT_MAX;
+  if (R.ROOM < ROOM) {
+    char* MORE = static_cast<char*>(std::malloc(ROOM));
     if (MORE == nullptr) return;   // the bytes in use stay: whole, if older
     std::free(R.BYTES);
     R.BYTES = MORE;
-    R.ROOM = N;
+    R.ROOM = ROOM;
   }
   if (N > 0) std::memcpy(R.BYTES, BYTES, N);
   R.LENGTH = N;
   R.MODES_LENGTH = MODES_LENGTH < N ? MODES_LENGTH : N;
+  R.CURSOR_AT = CURSOR_AT;
   // The bytes are in place before a handler can find them in use.
   std::atomic_signal_fence(std::memory_order_release);
   RESTORE_CURRENT = NEXT;
@@ -403,6 +430,14 @@ uint64_t CLOCK_MS() {
 }
 
 void AWAIT_ANSWERS_UNTIL(uint64_t UNTIL_MS) { ANSWERS_UNTIL_MS = UNTIL_MS; }
+
+void SET_RESTORE_CURSOR(int ROW, int COL) {
+  if (ROW < 0) ROW = 0;
+  if (COL < 0) COL = 0;
+  if (ROW >= CURSOR_ROW_STEP) ROW = CURSOR_ROW_STEP - 1;
+  if (COL >= CURSOR_ROW_STEP) COL = CURSOR_ROW_STEP - 1;
+  RESTORE_CURSOR = ROW * CURSOR_ROW_STEP + COL;
+}
 
 MODES MODES_NOW() { return MODES(int(MODES_STATE)); }
 

@@ -35,8 +35,12 @@ void MEND_TYPED_BEFORE(unsigned char* BYTES, size_t N);
 // The first MODES_LENGTH of them undo the session's modes (keyboard modes,
 // keypad, mouse): they go out only while the modes are on the terminal,
 // so that what was pushed on a terminal's stack (kitty's keyboard flags)
-// is popped once, however stops, continues and signals come.
-void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH);
+// is popped once, however stops, continues and signals come. At CURSOR_AT
+// the cursor is placed where SET_RESTORE_CURSOR last said.
+void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH, size_t CURSOR_AT);
+// Where the restore leaves the cursor (from 0): the cell the program's
+// cursor is on. Cheap: called at every update.
+void SET_RESTORE_CURSOR(int ROW, int COL);
 
 // Whether the session's modes are on the terminal: not sent yet (or given
 // back for good), on, or put back for a while (a stop, a handler found in

@@ -83,23 +83,21 @@ void WRITE_ALL(const std::string& S) {
   }
 }
 
-// The bytes that put the terminal back, ready for any way out.
-// They depend only on where the cursor is and on the terminal's size (the
-// cursor is kept on it), so they are made anew only when one has changed.
+// The bytes that put the terminal back, ready for any way out: made anew
+// only when the modes' undoing has changed; the cursor's place in them, the
+// cell the program's cursor is on (kept on the terminal), at every update.
 void PREPARE_RESTORE() {
-  static int COL = -1, ROW = -1, WIDTH = -1, HEIGHT = -1;
-  if (!RESTORE_STALE && COL == pc::CURSOR_COL && ROW == pc::CURSOR_ROW && WIDTH == CAPS.WIDTH &&
-      HEIGHT == CAPS.HEIGHT)
-    return;
-  RESTORE_STALE = false;
-  COL = pc::CURSOR_COL;
-  ROW = pc::CURSOR_ROW;
-  WIDTH = CAPS.WIDTH;
-  HEIGHT = CAPS.HEIGHT;
-  // A write cut short by the signal may have left line drawing on.
-  const bool ACS_ON = !CAPS.RMACS.empty();
-  const std::string R = term_kinds::LEAVE_BYTES + term_output::RESTORE_BYTES(CAPS, ACS_ON, COL, ROW);
-  term_raw_signals::SET_RESTORE_BYTES(R.data(), R.size(), term_kinds::LEAVE_BYTES.size());
+  if (RESTORE_STALE) {
+    RESTORE_STALE = false;
+    // A write cut short by the signal may have left line drawing on.
+    const std::string BEFORE =
+        term_kinds::LEAVE_BYTES + term_output::RESTORE_BEFORE_CURSOR(CAPS, !CAPS.RMACS.empty());
+    const std::string R = BEFORE + term_output::RESTORE_AFTER_CURSOR(CAPS);
+    term_raw_signals::SET_RESTORE_BYTES(R.data(), R.size(), term_kinds::LEAVE_BYTES.size(), BEFORE.size());
+  }
+  const int ROW = pc::CURSOR_ROW < CAPS.HEIGHT ? pc::CURSOR_ROW : CAPS.HEIGHT - 1;
+  const int COL = pc::CURSOR_COL < CAPS.WIDTH ? pc::CURSOR_COL : CAPS.WIDTH - 1;
+  term_raw_signals::SET_RESTORE_CURSOR(ROW, COL);
 }
 
 // The terminal is too small for the display, which a notice replaces.
@@ -378,7 +376,7 @@ void NO_TEXT(const char*, size_t) {}
   }
   OUT += term_output::RESTORE_BYTES(CAPS, SHOWN.ACS_ON, pc::CURSOR_COL, pc::CURSOR_ROW);
   WRITE_ALL(OUT);
-  term_raw_signals::SET_RESTORE_BYTES("", 0, 0);
+  term_raw_signals::SET_RESTORE_BYTES("", 0, 0, 0);
   term_raw_signals::GIVE_BACK();
   std::exit(CODE);
 }
