@@ -19,15 +19,38 @@ enum class ADAPTER : uint8_t { VGA, CGA, MONO, EGA };
 // The machine calls through this record and names no front end. Until one
 // opens, polls and waits do nothing, the clock stands at 0 and power-off
 // ends the process.
+//
+// POLL and WAIT are where the machine hands over to its front end. A front
+// end on a clock of its own (the test script's) fills them itself and
+// leaves UPDATE, AWAIT_INPUT and HAND_ON null. A front end on the real clock
+// fills them with LIVE_POLL and LIVE_WAIT below, which keep its display up
+// to date and wait through those three.
 struct FRONT {
   void (*POLL)(bool MOUSE_QUERY, bool IDLE);           // input may be handed over now; IDLE: the
                                                        // program has polled again and again for nothing
   void (*WAIT)(uint32_t MS);                           // MS milliseconds pass, the display current
+  void (*UPDATE)();                                    // what shows brought up to date with the display
+  void (*AWAIT_INPUT)(int TIMEOUT_MS);                 // input waited for at most TIMEOUT_MS (-1: as long
+                                                       // as none comes), read and handed to the machine
+  void (*HAND_ON)();                                   // input read already handed on, none read anew
   uint64_t (*NOW_MS)();                                // the clock, in milliseconds
   void (*TONE)(uint32_t HZ);                           // the speaker now sounds HZ; 0 is silence
   void (*CONSOLE_WROTE)(const char* TEXT, size_t N);   // text written through the console services
   void (*POWER_OFF)(int CODE);                         // ends the run with CODE; does not return
 };
+
+// The polls and waits of a front end on the real clock, the same for each.
+// A poll brings the display up to date when no key waits: with keys
+// already waiting it is left as it is until they are taken, so that a
+// burst of keys costs one update and a single key still shows at once. A
+// poll that must not wait (not IDLE, or keys waiting) looks for input at
+// most once a millisecond, soon enough for Ctrl-C and the mouse, and
+// sparing the program's polling loop the cost of a look each time; in
+// between it only hands on what was read before. With nothing to do the
+// wait for input has no time limit. A wait updates the display, then
+// reads input until it ends.
+void LIVE_POLL(bool MOUSE_QUERY, bool IDLE);
+void LIVE_WAIT(uint32_t MS);
 
 extern ADAPTER ADAPTER_KIND;   // default VGA
 extern FRONT FRONT_END;
