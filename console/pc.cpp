@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/pc_internal.h"
+
 namespace pc {
 
 ADAPTER ADAPTER_KIND = ADAPTER::VGA;

@@ -74,8 +74,10 @@ void INTR(uint8_t N, REGISTERS& R);
 
 // Real-mode memory as seg:ofs. The colour text buffer (B800h) and the
 // monochrome one (B000h) each hold page 0, 80 x 25 cells of (character,
-// attribute); the word at 0000:00CC is the offset of vector 33h. Writes
-// anywhere else are dropped and reads give 0.
+// attribute); the word at 0000:00CC is the offset of vector 33h; the BIOS
+// data byte at 0040:0084 reads as the rows on screen less one, 0 where the
+// BIOS keeps no count (a CGA). Writes anywhere else are dropped and reads
+// give 0.
 constexpr uint16_t COLOUR_SEGMENT = 0xB800;
 constexpr uint16_t MONO_SEGMENT = 0xB000;
 constexpr int COLUMNS = 80;
@@ -94,15 +96,9 @@ uint8_t* VISIBLE_PAGE();
 // and bit 3 (vertical retrace) cycle so that every retrace wait ends soon.
 uint8_t PORT_IN(uint16_t PORT);
 
-// Interrupt flag. Counted so tests can see that display accesses on a
-// snow-prone adapter happen with interrupts disabled.
+// The interrupt flag cleared and set.
 void CLI();
 void STI();
-extern bool INTERRUPTS_ENABLED;
-extern uint32_t DISPLAY_ACCESSES;         // cell-buffer reads and writes
-extern uint32_t DISPLAY_ACCESSES_CLI;     // ... of them made with interrupts disabled
-extern uint32_t DISPLAY_ACCESSES_TIMED;   // ... of them made in a retrace the program waited for
-extern uint32_t RETRACE_READS;            // reads of port 3DAh
 // Set by every write into a display buffer and by cursor changes; the
 // terminal front end clears it once it has drawn the change.
 extern bool DISPLAY_CHANGED;
@@ -136,19 +132,10 @@ int KEYS_ROOM();   // entries the buffer can still take
 extern bool BREAK_PENDING;
 void BREAK_ARRIVED();
 
-// The BIOS data byte at 0040:0084, rows on screen less one; 0 means the BIOS
-// keeps no count (a CGA), and the console then takes 25.
-extern uint8_t BIOS_ROWS_LESS_ONE;
-
 // ---- Mouse driver ------------------------------------------------------------
 
-// Position in driver units, 8 to a cell, from 0 at the top left.
-extern int16_t MOUSE_X;
-extern int16_t MOUSE_Y;
-extern uint8_t MOUSE_BUTTONS;         // bit 0 left, bit 1 right
-extern uint16_t MOUSE_PRESSES[2];     // presses since the last count query
-extern uint32_t MOUSE_BUTTON_READS;   // times the program has read the buttons
-// Relative motion in driver units and new button bits, from the front end.
+// Relative motion in driver units (8 to a cell) and new button bits (bit 0
+// left, bit 1 right), from the front end.
 void MOUSE_MOVED(int DX, int DY);
 void MOUSE_SET_BUTTONS(uint8_t BITS);
 // A real pointer's reports, in cells from 0, for the driver in order. A
@@ -170,14 +157,12 @@ uint64_t NOW_MS();
 void WAIT_MS(uint32_t MS);
 void SPEAKER_ON(uint32_t HZ);
 void SPEAKER_OFF();
-extern uint32_t SPEAKER_HZ;   // 0 when silent
 
 // ---- Free memory -------------------------------------------------------------
 
 // The program's free memory, for the blocks it takes and never gives back
 // (in the library only WINTTT5::MKWIN takes any). Power-on gives every block
-// back and leaves 400 KB free; tests may lower HEAP_FREE.
-extern uint32_t HEAP_FREE;
+// back and leaves 400 KB free.
 uint32_t MAXAVAIL();           // the largest free block
 void* GETMEM(uint32_t SIZE);   // null when the memory is short
 

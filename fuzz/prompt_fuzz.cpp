@@ -34,6 +34,7 @@
 #include "console/script/script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/strnttt5.h"
 #include "ui/ttt5.h"
 #include "ui/winttt5.h"

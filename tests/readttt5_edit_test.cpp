@@ -11,6 +11,7 @@
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/winttt5.h"
 
 using namespace READTTT5;

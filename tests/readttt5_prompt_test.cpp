@@ -14,6 +14,7 @@
 #include "tests/key_script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/strnttt5.h"
 #include "ui/winttt5.h"
 

@@ -11,6 +11,7 @@
 #include "ui/decimal.h"
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/strnttt5.h"
 #include "ui/winttt5.h"
 

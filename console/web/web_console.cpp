@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/pc.h"
+#include "console/pc_internal.h"
 #include "console/sequences/term_input.h"
 #include "console/sequences/term_output.h"
 
