@@ -367,6 +367,8 @@ void POINTER_APPLY() {
   POINTER_QUEUE.erase(POINTER_QUEUE.begin(), POINTER_QUEUE.begin() + long(I));
 }
 
+bool POINTER_HELD() { return !POINTER_QUEUE.empty(); }
+
 uint64_t NOW_MS() { return FRONT_END.NOW_MS(); }
 
 namespace {

@@ -148,6 +148,7 @@ void MOUSE_SET_BUTTONS(uint8_t BITS);
 void POINTER_REPORTED(int COL, int ROW, uint8_t BUTTONS);
 void POINTER_PLACED(int COL, int ROW);
 void POINTER_APPLY();
+bool POINTER_HELD();   // reports wait for the program to read the buttons
 
 // ---- Timer and speaker -------------------------------------------------------
 
