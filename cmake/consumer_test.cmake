@@ -94,6 +94,13 @@ elseif(WAY STREQUAL "shared")
   if(OUT MATCHES "term_input|term_output|term_kinds|term_buffer|term_raw_signals")
     message(FATAL_ERROR "the terminal front end exports its insides:\n${OUT}")
   endif()
+  # Nor are the library's own: the machine's counters and the state behind
+  # its services, the field editor's procedures.
+  run(nm -DC --defined-only ${WORK}/prefix/lib/libttt5.so.1)
+  if(OUT MATCHES "pc::(INTERRUPTS_ENABLED|DISPLAY_ACCESSES|RETRACE_READS|BIOS_ROWS|MOUSE_(X|Y|BUTTONS|PRESSES|BUTTON_READS)|SPEAKER_HZ|HEAP_FREE)"
+     OR OUT MATCHES "READTTT5::(LAYOUT_FIELD|EDIT_FIELD|MESSAGE_ROW|INVALID_NUMBER_MSG|RANGE_ERROR_MSG)")
+    message(FATAL_ERROR "the library exports its insides:\n${OUT}")
+  endif()
   pkg_config_consumer()
 else()
   message(FATAL_ERROR "no such way: ${WAY}")

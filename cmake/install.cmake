@@ -8,8 +8,11 @@ include(CMakePackageConfigHelpers)
 
 # The headers a program includes: the library's modules, the machine and
 # console services, and each front end's open call. The front ends' insides
-# (the sequence layer, the terminal's kinds, buffer and signals) stay here.
+# (the sequence layer, the terminal's kinds, buffer and signals) stay here,
+# and so do the modules' and the machine's own (each *_internal.h, for the
+# tests beside the header it completes).
 file(GLOB TTT5_UI_HEADERS ${PROJECT_SOURCE_DIR}/ui/*.h)
+list(FILTER TTT5_UI_HEADERS EXCLUDE REGEX "_internal\\.h$")
 # The number conversions behind the string helpers are theirs alone.
 list(REMOVE_ITEM TTT5_UI_HEADERS ${PROJECT_SOURCE_DIR}/ui/decimal.h)
 install(FILES ${TTT5_UI_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/ui COMPONENT development)

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/pc_internal.h"
+
 namespace pc {
 
 ADAPTER ADAPTER_KIND = ADAPTER::VGA;
@@ -16,7 +18,7 @@ void NO_TEXT(const char*, size_t) {}
 void NO_FRONT_OFF(int CODE) { std::exit(CODE); }
 }   // namespace
 
-FRONT FRONT_END = {NO_POLL, NO_WAIT, NO_CLOCK, NO_TONE, NO_TEXT, NO_FRONT_OFF};
+FRONT FRONT_END = {NO_POLL, NO_WAIT, nullptr, nullptr, nullptr, NO_CLOCK, NO_TONE, NO_TEXT, NO_FRONT_OFF};
 bool MOUSE_ATTACHED = false;
 
 bool INTERRUPTS_ENABLED = true;
@@ -365,7 +367,40 @@ void POINTER_APPLY() {
   POINTER_QUEUE.erase(POINTER_QUEUE.begin(), POINTER_QUEUE.begin() + long(I));
 }
 
+bool POINTER_HELD() { return !POINTER_QUEUE.empty(); }
+
 uint64_t NOW_MS() { return FRONT_END.NOW_MS(); }
+
+namespace {
+// When the front end last looked for input: a poll that must not wait looks
+// again only in a later millisecond.
+uint64_t LAST_LOOK_MS = ~uint64_t(0);
+
+void LOOK(int TIMEOUT_MS) {
+  FRONT_END.AWAIT_INPUT(TIMEOUT_MS);
+  LAST_LOOK_MS = FRONT_END.NOW_MS();
+}
+}   // namespace
+
+void LIVE_POLL(bool, bool IDLE) {
+  if (KEY_COUNT == 0) FRONT_END.UPDATE();
+  if (!IDLE || KEY_COUNT > 0) {
+    if (FRONT_END.NOW_MS() == LAST_LOOK_MS) {
+      FRONT_END.HAND_ON();
+      return;
+    }
+    LOOK(0);
+  } else {
+    LOOK(-1);
+  }
+  if (DISPLAY_CHANGED && KEY_COUNT == 0) FRONT_END.UPDATE();
+}
+
+void LIVE_WAIT(uint32_t MS) {
+  FRONT_END.UPDATE();
+  const uint64_t END = FRONT_END.NOW_MS() + MS;
+  for (uint64_t NOW = FRONT_END.NOW_MS(); NOW < END; NOW = FRONT_END.NOW_MS()) LOOK(int(END - NOW));
+}
 
 void WAIT_MS(uint32_t MS) {
   EMPTY_POLLS = 0;

@@ -19,15 +19,38 @@ enum class ADAPTER : uint8_t { VGA, CGA, MONO, EGA };
 // The machine calls through this record and names no front end. Until one
 // opens, polls and waits do nothing, the clock stands at 0 and power-off
 // ends the process.
+//
+// POLL and WAIT are where the machine hands over to its front end. A front
+// end on a clock of its own (the test script's) fills them itself and
+// leaves UPDATE, AWAIT_INPUT and HAND_ON null. A front end on the real clock
+// fills them with LIVE_POLL and LIVE_WAIT below, which keep its display up
+// to date and wait through those three.
 struct FRONT {
   void (*POLL)(bool MOUSE_QUERY, bool IDLE);           // input may be handed over now; IDLE: the
                                                        // program has polled again and again for nothing
   void (*WAIT)(uint32_t MS);                           // MS milliseconds pass, the display current
+  void (*UPDATE)();                                    // what shows brought up to date with the display
+  void (*AWAIT_INPUT)(int TIMEOUT_MS);                 // input waited for at most TIMEOUT_MS (-1: as long
+                                                       // as none comes), read and handed to the machine
+  void (*HAND_ON)();                                   // input read already handed on, none read anew
   uint64_t (*NOW_MS)();                                // the clock, in milliseconds
   void (*TONE)(uint32_t HZ);                           // the speaker now sounds HZ; 0 is silence
   void (*CONSOLE_WROTE)(const char* TEXT, size_t N);   // text written through the console services
   void (*POWER_OFF)(int CODE);                         // ends the run with CODE; does not return
 };
+
+// The polls and waits of a front end on the real clock, the same for each.
+// A poll brings the display up to date when no key waits: with keys
+// already waiting it is left as it is until they are taken, so that a
+// burst of keys costs one update and a single key still shows at once. A
+// poll that must not wait (not IDLE, or keys waiting) looks for input at
+// most once a millisecond, soon enough for Ctrl-C and the mouse, and
+// sparing the program's polling loop the cost of a look each time; in
+// between it only hands on what was read before. With nothing to do the
+// wait for input has no time limit. A wait updates the display, then
+// reads input until it ends.
+void LIVE_POLL(bool MOUSE_QUERY, bool IDLE);
+void LIVE_WAIT(uint32_t MS);
 
 extern ADAPTER ADAPTER_KIND;   // default VGA
 extern FRONT FRONT_END;
@@ -51,8 +74,10 @@ void INTR(uint8_t N, REGISTERS& R);
 
 // Real-mode memory as seg:ofs. The colour text buffer (B800h) and the
 // monochrome one (B000h) each hold page 0, 80 x 25 cells of (character,
-// attribute); the word at 0000:00CC is the offset of vector 33h. Writes
-// anywhere else are dropped and reads give 0.
+// attribute); the word at 0000:00CC is the offset of vector 33h; the BIOS
+// data byte at 0040:0084 reads as the rows on screen less one, 0 where the
+// BIOS keeps no count (a CGA). Writes anywhere else are dropped and reads
+// give 0.
 constexpr uint16_t COLOUR_SEGMENT = 0xB800;
 constexpr uint16_t MONO_SEGMENT = 0xB000;
 constexpr int COLUMNS = 80;
@@ -71,15 +96,9 @@ uint8_t* VISIBLE_PAGE();
 // and bit 3 (vertical retrace) cycle so that every retrace wait ends soon.
 uint8_t PORT_IN(uint16_t PORT);
 
-// Interrupt flag. Counted so tests can see that display accesses on a
-// snow-prone adapter happen with interrupts disabled.
+// The interrupt flag cleared and set.
 void CLI();
 void STI();
-extern bool INTERRUPTS_ENABLED;
-extern uint32_t DISPLAY_ACCESSES;         // cell-buffer reads and writes
-extern uint32_t DISPLAY_ACCESSES_CLI;     // ... of them made with interrupts disabled
-extern uint32_t DISPLAY_ACCESSES_TIMED;   // ... of them made in a retrace the program waited for
-extern uint32_t RETRACE_READS;            // reads of port 3DAh
 // Set by every write into a display buffer and by cursor changes; the
 // terminal front end clears it once it has drawn the change.
 extern bool DISPLAY_CHANGED;
@@ -113,19 +132,10 @@ int KEYS_ROOM();   // entries the buffer can still take
 extern bool BREAK_PENDING;
 void BREAK_ARRIVED();
 
-// The BIOS data byte at 0040:0084, rows on screen less one; 0 means the BIOS
-// keeps no count (a CGA), and the console then takes 25.
-extern uint8_t BIOS_ROWS_LESS_ONE;
-
 // ---- Mouse driver ------------------------------------------------------------
 
-// Position in driver units, 8 to a cell, from 0 at the top left.
-extern int16_t MOUSE_X;
-extern int16_t MOUSE_Y;
-extern uint8_t MOUSE_BUTTONS;         // bit 0 left, bit 1 right
-extern uint16_t MOUSE_PRESSES[2];     // presses since the last count query
-extern uint32_t MOUSE_BUTTON_READS;   // times the program has read the buttons
-// Relative motion in driver units and new button bits, from the front end.
+// Relative motion in driver units (8 to a cell) and new button bits (bit 0
+// left, bit 1 right), from the front end.
 void MOUSE_MOVED(int DX, int DY);
 void MOUSE_SET_BUTTONS(uint8_t BITS);
 // A real pointer's reports, in cells from 0, for the driver in order. A
@@ -138,6 +148,7 @@ void MOUSE_SET_BUTTONS(uint8_t BITS);
 void POINTER_REPORTED(int COL, int ROW, uint8_t BUTTONS);
 void POINTER_PLACED(int COL, int ROW);
 void POINTER_APPLY();
+bool POINTER_HELD();   // reports wait for the program to read the buttons
 
 // ---- Timer and speaker -------------------------------------------------------
 
@@ -147,14 +158,12 @@ uint64_t NOW_MS();
 void WAIT_MS(uint32_t MS);
 void SPEAKER_ON(uint32_t HZ);
 void SPEAKER_OFF();
-extern uint32_t SPEAKER_HZ;   // 0 when silent
 
 // ---- Free memory -------------------------------------------------------------
 
 // The program's free memory, for the blocks it takes and never gives back
 // (in the library only WINTTT5::MKWIN takes any). Power-on gives every block
-// back and leaves 400 KB free; tests may lower HEAP_FREE.
-extern uint32_t HEAP_FREE;
+// back and leaves 400 KB free.
 uint32_t MAXAVAIL();           // the largest free block
 void* GETMEM(uint32_t SIZE);   // null when the memory is short
 

@@ -34,6 +34,7 @@
 #include "console/script/script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/strnttt5.h"
 #include "ui/ttt5.h"
 #include "ui/winttt5.h"
@@ -275,24 +276,25 @@ void CHECK_OTHER_MEMORY(bool MOUSE) {
   if ((pc::PEEKW(0, 0xCC) != 0) != MOUSE) FAIL("the mouse vector changed");
 }
 
-}   // namespace
+// ---- One run, drawn from the input in this order -------------------------------
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
-  FuzzedDataProvider IN(DATA, SIZE);
+// The prompt's arguments as drawn (the place kept to the callers' limits
+// where the run asks for them), and the tail's text when one in range fits
+// the field.
+struct CALL {
+  uint8_t X, Y, L, BOX;
+  std::string PROMPT;
+  int LEFF;   // the field's places: L, and one more where READ_REAL makes room for the sign
+  int16_t INT_MIN_ARG, INT_MAX_ARG;
+  double REAL_MIN_ARG, REAL_MAX_ARG;
+  std::string TAIL_TEXT;
+  double TAIL_REAL;
+  int16_t TAIL_INT;
+  bool TAIL_YES;
+};
 
-  KIND = PROMPT_KIND(IN.ConsumeIntegralInRange<int>(0, 2));
-  const bool MOUSE = IN.ConsumeBool();
-  pc::ADAPTER_KIND = pc::ADAPTER(IN.ConsumeIntegralInRange<int>(0, 2));
-  IN_LIMITS = IN.ConsumeIntegralInRange<int>(0, 7) != 0;
-  ESC_TAIL = IN.ConsumeIntegralInRange<int>(0, 3) == 0;
-
-  script::RESET(MOUSE);
-  TTT5::START_UP();
-  KEYTTT5::KTTT.PRESSED_HOOK = HOOK;
-  TAIL_BEGUN = false;
-  CODES_READ = 0;
-
-  // Every field of the settings.
+// Every field of the settings.
+void DRAW_SETTINGS(FuzzedDataProvider& IN) {
   RTTT.WHITESPACE = IN.ConsumeIntegral<uint8_t>();
   const uint8_t FLAGS = IN.ConsumeIntegral<uint8_t>();
   RTTT.ALLOWESC = FLAGS & 1;
@@ -313,88 +315,89 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   for (int K = IN.ConsumeIntegralInRange<int>(0, 6); K > 0; --K)
     RTTT.END_CHARS.flip(IN.ConsumeIntegral<uint8_t>());
   RTTT.REALDP = IN.ConsumeIntegral<uint8_t>();
-  const bool INSERT_BEFORE = RTTT.INSERT;
+}
 
-  // The variable and its range, with the prompts' defaulting rules.
+// The variable and its range, with the prompts' defaulting rules.
+void DRAW_RANGE(FuzzedDataProvider& IN, CALL& C) {
   YN_ANSWER = IN.ConsumeBool();
-  const int16_t INT_MIN_ARG = IN.ConsumeIntegral<int16_t>();
-  const int16_t INT_MAX_ARG = IN.ConsumeIntegral<int16_t>();
+  C.INT_MIN_ARG = IN.ConsumeIntegral<int16_t>();
+  C.INT_MAX_ARG = IN.ConsumeIntegral<int16_t>();
   INT_N = IN.ConsumeIntegral<int16_t>();
-  INT_HI = INT_MAX_ARG == 0 ? 32767 : INT_MAX_ARG;
-  INT_LO = INT_MIN_ARG >= INT_HI ? int16_t(-32768) : INT_MIN_ARG;
+  INT_HI = C.INT_MAX_ARG == 0 ? 32767 : C.INT_MAX_ARG;
+  INT_LO = C.INT_MIN_ARG >= INT_HI ? int16_t(-32768) : C.INT_MIN_ARG;
   INT_START = INT_N < INT_LO || INT_N > INT_HI ? INT_LO : INT_N;
-  const double REAL_MIN_ARG = DRAW_REAL(IN);
-  const double REAL_MAX_ARG = DRAW_REAL(IN);
+  C.REAL_MIN_ARG = DRAW_REAL(IN);
+  C.REAL_MAX_ARG = DRAW_REAL(IN);
   REAL_N = DRAW_REAL(IN);
-  REAL_HI = REAL_MAX_ARG == 0 ? 99999999.0 : REAL_MAX_ARG;
-  REAL_LO = REAL_MIN_ARG >= REAL_HI ? -99999999.0 : REAL_MIN_ARG;
+  REAL_HI = C.REAL_MAX_ARG == 0 ? 99999999.0 : C.REAL_MAX_ARG;
+  REAL_LO = C.REAL_MIN_ARG >= REAL_HI ? -99999999.0 : C.REAL_MIN_ARG;
   REAL_START = !(REAL_N >= REAL_LO && REAL_N <= REAL_HI) ? REAL_LO : REAL_N;
   RANGE_KNOWN = !std::isnan(REAL_LO) && !std::isnan(REAL_HI);
-  const bool LONGER = KIND == REAL && REAL_LO < 0;   // READ_REAL makes room for the sign
+}
 
-  // The place.
-  uint8_t X = IN.ConsumeIntegral<uint8_t>();
-  uint8_t Y = IN.ConsumeIntegral<uint8_t>();
-  uint8_t L = IN.ConsumeIntegral<uint8_t>();
-  const uint8_t BOX = IN.ConsumeBool() ? 0 : IN.ConsumeIntegral<uint8_t>();
-  std::string PROMPT = IN.ConsumeRandomLengthString(IN_LIMITS ? 80 : 300);
-  if (KIND == YN) L = 1;
-  int LEFF = L + (LONGER && L < 255 ? 1 : 0);
-  if (IN_LIMITS) {
-    const bool BOXED = BOX > 0;
-    if (KIND != YN) {
-      const int MOST = (BOXED ? 78 : 79) - (LONGER ? 1 : 0);
-      L = uint8_t(1 + L % MOST);
-      LEFF = L + (LONGER ? 1 : 0);
-    }
-    if (BOXED && (Y == 25 || Y == 26)) Y = uint8_t(2 + Y % 23);
-    while (LAYOUT(X, Y, BOX, PROMPT, LEFF) > (BOXED ? 79 : 80)) PROMPT.pop_back();
+// The place, and the layout it makes when it keeps the callers' limits.
+void DRAW_PLACE(FuzzedDataProvider& IN, CALL& C) {
+  const bool LONGER = KIND == REAL && REAL_LO < 0;
+  C.X = IN.ConsumeIntegral<uint8_t>();
+  C.Y = IN.ConsumeIntegral<uint8_t>();
+  C.L = IN.ConsumeIntegral<uint8_t>();
+  C.BOX = IN.ConsumeBool() ? 0 : IN.ConsumeIntegral<uint8_t>();
+  C.PROMPT = IN.ConsumeRandomLengthString(IN_LIMITS ? 80 : 300);
+  if (KIND == YN) C.L = 1;
+  C.LEFF = C.L + (LONGER && C.L < 255 ? 1 : 0);
+  if (!IN_LIMITS) return;
+  const bool BOXED = C.BOX > 0;
+  if (KIND != YN) {
+    const int MOST = (BOXED ? 78 : 79) - (LONGER ? 1 : 0);
+    C.L = uint8_t(1 + C.L % MOST);
+    C.LEFF = C.L + (LONGER ? 1 : 0);
   }
+  if (BOXED && (C.Y == 25 || C.Y == 26)) C.Y = uint8_t(2 + C.Y % 23);
+  while (LAYOUT(C.X, C.Y, C.BOX, C.PROMPT, C.LEFF) > (BOXED ? 79 : 80)) C.PROMPT.pop_back();
+}
 
-  // The tail's text, when one in range fits the field.
-  std::string TAIL_TEXT;
-  double TAIL_REAL = 0;
-  int16_t TAIL_INT = 0;
-  bool TAIL_YES = false;
+// A whole number in range whose text fits the field, as the tail's text.
+void INT_TAIL(CALL& C, uint32_t PICK, uint8_t STYLE) {
+  const int SPAN = INT_HI - INT_LO + 1;
+  const int CANDIDATES[] = {INT_LO + int(PICK % uint32_t(SPAN)), 0, INT_LO, INT_HI};
+  for (int V : CANDIDATES) {
+    if (V < INT_LO || V > INT_HI) continue;
+    std::string T = std::to_string(V);
+    if ((STYLE & 4) && V >= 0) T.insert(0, 1, '+');
+    if (T.size() > size_t(C.LEFF)) continue;
+    C.TAIL_TEXT = T;
+    C.TAIL_INT = int16_t(V);
+    return;
+  }
+}
+
+// The tail's text, when one in range fits the field; without one the tail
+// is Esc, Esc.
+void DRAW_TAIL_TEXT(FuzzedDataProvider& IN, CALL& C) {
   const uint32_t PICK = IN.ConsumeIntegral<uint32_t>();
   const uint8_t STYLE = IN.ConsumeIntegral<uint8_t>();
-  if (!ESC_TAIL) {
-    switch (KIND) {
-      case YN:
-        TAIL_YES = PICK & 1;
-        TAIL_TEXT = (PICK & 2) ? (TAIL_YES ? "y" : "n") : (TAIL_YES ? "Y" : "N");
-        break;
-      case INT: {
-        const int SPAN = INT_HI - INT_LO + 1;
-        const int CANDIDATES[] = {INT_LO + int(PICK % uint32_t(SPAN)), 0, INT_LO, INT_HI};
-        for (int V : CANDIDATES) {
-          if (V < INT_LO || V > INT_HI) continue;
-          std::string T = std::to_string(V);
-          if ((STYLE & 4) && V >= 0) T.insert(0, 1, '+');
-          if (T.size() > size_t(LEFF)) continue;
-          TAIL_TEXT = T;
-          TAIL_INT = int16_t(V);
-          break;
-        }
-        break;
-      }
-      case REAL: {
-        if (!RANGE_KNOWN) break;
-        const double BETWEEN = REAL_LO + (REAL_HI - REAL_LO) * (double(PICK & 0xFFFF) / 65535.0);
-        const double CANDIDATES[] = {BETWEEN, 0, REAL_LO, REAL_HI};
-        const int DECIMALS = (PICK >> 16) % 8;
-        for (double V : CANDIDATES)
-          if (REAL_TEXT(V, DECIMALS, STYLE, LEFF, TAIL_TEXT, TAIL_REAL)) break;
-        break;
-      }
+  if (ESC_TAIL) return;
+  switch (KIND) {
+    case YN:
+      C.TAIL_YES = PICK & 1;
+      C.TAIL_TEXT = (PICK & 2) ? (C.TAIL_YES ? "y" : "n") : (C.TAIL_YES ? "Y" : "N");
+      break;
+    case INT: INT_TAIL(C, PICK, STYLE); break;
+    case REAL: {
+      if (!RANGE_KNOWN) break;
+      const double BETWEEN = REAL_LO + (REAL_HI - REAL_LO) * (double(PICK & 0xFFFF) / 65535.0);
+      const double CANDIDATES[] = {BETWEEN, 0, REAL_LO, REAL_HI};
+      const int DECIMALS = (PICK >> 16) % 8;
+      for (double V : CANDIDATES)
+        if (REAL_TEXT(V, DECIMALS, STYLE, C.LEFF, C.TAIL_TEXT, C.TAIL_REAL)) break;
+      break;
     }
-    if (TAIL_TEXT.empty()) ESC_TAIL = true;
   }
+  if (C.TAIL_TEXT.empty()) ESC_TAIL = true;
+}
 
-  const uint8_t CX = IN.ConsumeIntegralInRange<uint8_t>(1, 80);
-  const uint8_t CY = IN.ConsumeIntegralInRange<uint8_t>(1, 25);
-
-  // The stream, then the tail.
+// The stream from the rest of the input, then the tail.
+void QUEUE_INPUT(FuzzedDataProvider& IN, const CALL& C) {
   QUEUE_STREAM(IN.ConsumeRemainingBytes<uint8_t>());
   const int BEFORE_TAIL = script::PENDING();
   script::MOUSE_BUTTONS(0);
@@ -403,25 +406,108 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   } else {
     script::EXTENDED(32);   // Alt-D: ends a message, or clears the field
     script::EXTENDED(32);   // Alt-D: clears the field
-    script::TYPE(KIND == YN ? TAIL_TEXT : TAIL_TEXT + "\r");
+    script::TYPE(KIND == YN ? C.TAIL_TEXT : C.TAIL_TEXT + "\r");
   }
   TAIL_EVENTS = script::PENDING() - BEFORE_TAIL;
+}
 
-  // A patterned page, so that any stray write shows.
+// A patterned page, so that any stray write shows.
+void PATTERN_PAGE() {
   uint8_t* PAGE = pc::VISIBLE_PAGE();
   for (int I = 0; I < 2000; ++I) {
     PAGE[2 * I] = uint8_t('!' + I % 90);
     PAGE[2 * I + 1] = uint8_t(0x01 + I % 0x6F);
   }
   std::memcpy(BEFORE, PAGE, sizeof BEFORE);
+}
+
+void CALL_PROMPT(const CALL& C) {
+  switch (KIND) {
+    case YN: READTTT5::READ_YN(C.X, C.Y, C.PROMPT, C.BOX, YN_ANSWER); break;
+    case INT: READTTT5::READ_INT(C.X, C.Y, C.L, C.PROMPT, C.BOX, INT_N, C.INT_MIN_ARG, C.INT_MAX_ARG); break;
+    case REAL:
+      READTTT5::READ_REAL(C.X, C.Y, C.L, C.PROMPT, C.BOX, REAL_N, C.REAL_MIN_ARG, C.REAL_MAX_ARG);
+      break;
+  }
+}
+
+// What a valid tail text leaves once taken: the variable holds it, R_CHAR
+// the code that took it, and the field shows it in the field's colours.
+void CHECK_TAKEN(const CALL& C) {
+  if (script::PENDING() != 0) FAIL("the prompt ended before the tail's text was taken");
+  if (KIND != YN && READTTT5::R_NULL) FAIL("R_NULL set after a number was taken");
+  switch (KIND) {
+    case YN:
+      if (YN_ANSWER != C.TAIL_YES) FAIL("the answer is not the one typed");
+      if (READTTT5::R_CHAR != (C.TAIL_YES ? 'Y' : 'N')) FAIL("R_CHAR is not the answer typed");
+      break;
+    case INT:
+      if (INT_N != C.TAIL_INT) FAIL("the whole number typed was not stored");
+      if (READTTT5::R_CHAR != 13) FAIL("R_CHAR is not Enter");
+      break;
+    case REAL:
+      if (!(REAL_N == C.TAIL_REAL)) FAIL("the real typed was not stored as it reads");
+      if (READTTT5::R_CHAR != 13) FAIL("R_CHAR is not Enter");
+      break;
+  }
+  if (!IN_LIMITS) return;
+  std::string SHOWN = KIND == YN ? std::string(1, C.TAIL_YES ? 'Y' : 'N') : C.TAIL_TEXT;
+  const std::string PAD(size_t(FIELD_L) - SHOWN.size(), char(RTTT.WHITESPACE));
+  SHOWN = (RTTT.RIGHTJUSTIFY && KIND != YN) ? PAD + SHOWN : SHOWN + PAD;
+  const uint8_t A = uint8_t((RTTT.BCOL << 4) | RTTT.FCOL);
+  const uint8_t* PAGE = pc::VISIBLE_PAGE();
+  for (int I = 0; I < FIELD_L; ++I) {
+    const int AT = ((FIELD_Y - 1) * 80 + FIELD_X - 1 + I) * 2;
+    if (PAGE[AT] != uint8_t(SHOWN[size_t(I)]) || PAGE[AT + 1] != A)
+      FAIL("the field does not show the text taken");
+  }
+}
+
+// How the prompt ended: by the stream itself (the tail, and maybe more,
+// left unread), by the Esc tail, or by the tail's text taken.
+void CHECK_ENDING(const CALL& C) {
+  if (!TAIL_BEGUN) {
+    if (script::PENDING() < TAIL_EVENTS) FAIL("the prompt ended inside the tail without reading it");
+    return;
+  }
+  if (ESC_TAIL) {
+    if (READTTT5::R_CHAR != 27) FAIL("the Esc tail did not end the prompt with Esc");
+    return;
+  }
+  CHECK_TAKEN(C);
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
+  FuzzedDataProvider IN(DATA, SIZE);
+
+  KIND = PROMPT_KIND(IN.ConsumeIntegralInRange<int>(0, 2));
+  const bool MOUSE = IN.ConsumeBool();
+  pc::ADAPTER_KIND = pc::ADAPTER(IN.ConsumeIntegralInRange<int>(0, 2));
+  IN_LIMITS = IN.ConsumeIntegralInRange<int>(0, 7) != 0;
+  ESC_TAIL = IN.ConsumeIntegralInRange<int>(0, 3) == 0;
+
+  script::RESET(MOUSE);
+  TTT5::START_UP();
+  KEYTTT5::KTTT.PRESSED_HOOK = HOOK;
+  TAIL_BEGUN = false;
+  CODES_READ = 0;
+
+  CALL C{};
+  DRAW_SETTINGS(IN);
+  const bool INSERT_BEFORE = RTTT.INSERT;
+  DRAW_RANGE(IN, C);
+  DRAW_PLACE(IN, C);
+  DRAW_TAIL_TEXT(IN, C);
+  const uint8_t CX = IN.ConsumeIntegralInRange<uint8_t>(1, 80);
+  const uint8_t CY = IN.ConsumeIntegralInRange<uint8_t>(1, 25);
+  QUEUE_INPUT(IN, C);
+
+  PATTERN_PAGE();
   WINTTT5::GOTOXY(CX, CY);
   const uint8_t SHAPE_TOP = pc::CURSOR_START & 0x0F, SHAPE_BOT = pc::CURSOR_END & 0x0F;
-
-  switch (KIND) {
-    case YN: READTTT5::READ_YN(X, Y, PROMPT, BOX, YN_ANSWER); break;
-    case INT: READTTT5::READ_INT(X, Y, L, PROMPT, BOX, INT_N, INT_MIN_ARG, INT_MAX_ARG); break;
-    case REAL: READTTT5::READ_REAL(X, Y, L, PROMPT, BOX, REAL_N, REAL_MIN_ARG, REAL_MAX_ARG); break;
-  }
+  CALL_PROMPT(C);
 
   if (!VALUE_ALLOWED()) FAIL("the prompt ended with a value outside the range");
   if (KIND == YN && READTTT5::R_NULL) FAIL("READ_YN set R_NULL");
@@ -431,43 +517,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
     FAIL("the cursor shape was not put back");
   CHECK_OTHER_MEMORY(MOUSE);
   if (IN_LIMITS) CHECK_PAGE(false);
-
-  if (!TAIL_BEGUN) {
-    // The stream itself ended the prompt; the tail (and maybe more) is left unread.
-    if (script::PENDING() < TAIL_EVENTS) FAIL("the prompt ended inside the tail without reading it");
-    return 0;
-  }
-  if (ESC_TAIL) {
-    if (READTTT5::R_CHAR != 27) FAIL("the Esc tail did not end the prompt with Esc");
-    return 0;
-  }
-  if (script::PENDING() != 0) FAIL("the prompt ended before the tail's text was taken");
-  if (KIND != YN && READTTT5::R_NULL) FAIL("R_NULL set after a number was taken");
-  switch (KIND) {
-    case YN:
-      if (YN_ANSWER != TAIL_YES) FAIL("the answer is not the one typed");
-      if (READTTT5::R_CHAR != (TAIL_YES ? 'Y' : 'N')) FAIL("R_CHAR is not the answer typed");
-      break;
-    case INT:
-      if (INT_N != TAIL_INT) FAIL("the whole number typed was not stored");
-      if (READTTT5::R_CHAR != 13) FAIL("R_CHAR is not Enter");
-      break;
-    case REAL:
-      if (!(REAL_N == TAIL_REAL)) FAIL("the real typed was not stored as it reads");
-      if (READTTT5::R_CHAR != 13) FAIL("R_CHAR is not Enter");
-      break;
-  }
-  if (IN_LIMITS) {
-    // The field shows the text taken, in the field's colours.
-    std::string SHOWN = KIND == YN ? std::string(1, TAIL_YES ? 'Y' : 'N') : TAIL_TEXT;
-    const std::string PAD(size_t(FIELD_L) - SHOWN.size(), char(RTTT.WHITESPACE));
-    SHOWN = (RTTT.RIGHTJUSTIFY && KIND != YN) ? PAD + SHOWN : SHOWN + PAD;
-    const uint8_t A = uint8_t((RTTT.BCOL << 4) | RTTT.FCOL);
-    for (int I = 0; I < FIELD_L; ++I) {
-      const int AT = ((FIELD_Y - 1) * 80 + FIELD_X - 1 + I) * 2;
-      if (PAGE[AT] != uint8_t(SHOWN[size_t(I)]) || PAGE[AT + 1] != A)
-        FAIL("the field does not show the text taken");
-    }
-  }
+  CHECK_ENDING(C);
   return 0;
 }

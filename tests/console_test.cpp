@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/pc.h"
+#include "console/pc_internal.h"
 #include "console/script/script.h"
 #include "tests/harness.h"
 
@@ -385,11 +386,14 @@ TEST(MouseDriver, ResetPositionButtonsAndPressCounts) {
 }
 
 TEST(Keyboard, ScanCodesOfTypedCharacters) {
+  // clang-format off
   struct CASE {
     char CH;
     uint8_t SCAN;
-  } CASES[] = {{'a', 30},  {'A', 30},  {'1', 2},   {'0', 11},   {'-', 12}, {'.', 52}, {' ', 57},
-               {'\r', 28}, {'\b', 14}, {'\t', 15}, {'\x1b', 1}, {'y', 21}, {'N', 49}, {'+', 13}};
+  } CASES[] = {{'a', 30}, {'A', 30}, {'y', 21}, {'N', 49},
+               {'1', 2}, {'0', 11}, {'-', 12}, {'+', 13}, {'.', 52},
+               {' ', 57}, {'\r', 28}, {'\b', 14}, {'\t', 15}, {'\x1b', 1}};
+  // clang-format on
   for (const CASE& C : CASES) EXPECT_EQ(pc::SCAN_OF_CHARACTER(uint8_t(C.CH)), C.SCAN) << C.CH;
 }
 

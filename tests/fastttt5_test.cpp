@@ -1,6 +1,7 @@
 // Direct screen output and boxes, on all three adapters.
 #include <gtest/gtest.h>
 
+#include "console/pc_internal.h"
 #include "tests/harness.h"
 #include "ui/fastttt5.h"
 

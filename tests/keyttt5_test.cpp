@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/pc.h"
+#include "console/pc_internal.h"
 #include "console/script/script.h"
 #include "tests/harness.h"
 
@@ -98,21 +99,29 @@ struct SCAN_RANGE {
 };
 
 // Every scan code exactly once.
+// clang-format off
 const SCAN_RANGE SCAN_TABLE[] = {
-    {0, 14, 0},                        // Ctrl-2 (3), Alt-BackSpace (14), ...
-    {15, 15, 143},                     // Shift-Tab
-    {16, 25, 144},                     // Alt-Q .. Alt-P
-    {26, 29, 0},                       // Alt-Enter (28), ...
-    {30, 38, 158},                     // Alt-A .. Alt-L
-    {39, 43, 0},     {44, 50, 172},    // Alt-Z .. Alt-M
-    {51, 58, 0},     {59, 68, 187},    // F1 .. F10
-    {69, 70, 0},     {71, 73, 199},    // Home, Up, PgUp
-    {74, 74, 0},     {75, 75, 203},    // Left
-    {76, 76, 0},     {77, 77, 205},    // Right
-    {78, 78, 0},     {79, 127, 207},   // End, Down, ... Alt-8 255
-    {128, 140, 134},                   // Alt-9 134 .. Alt-F12 146
-    {141, 255, 0},                     // Ctrl-Up (141), ...
+    {0,   14,  0},     // Ctrl-2 (3), Alt-BackSpace (14), ...
+    {15,  15,  143},   // Shift-Tab
+    {16,  25,  144},   // Alt-Q .. Alt-P
+    {26,  29,  0},     // Alt-Enter (28), ...
+    {30,  38,  158},   // Alt-A .. Alt-L
+    {39,  43,  0},
+    {44,  50,  172},   // Alt-Z .. Alt-M
+    {51,  58,  0},
+    {59,  68,  187},   // F1 .. F10
+    {69,  70,  0},
+    {71,  73,  199},   // Home, Up, PgUp
+    {74,  74,  0},
+    {75,  75,  203},   // Left
+    {76,  76,  0},
+    {77,  77,  205},   // Right
+    {78,  78,  0},
+    {79,  127, 207},   // End, Down, ... Alt-8 255
+    {128, 140, 134},   // Alt-9 134 .. Alt-F12 146
+    {141, 255, 0},     // Ctrl-Up (141), ...
 };
+// clang-format on
 
 TEST(KeyRead, EveryScanCodeMapsOrIsDropped) {
   POWER(NO_MOUSE);

@@ -11,6 +11,7 @@
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/winttt5.h"
 
 using namespace READTTT5;
@@ -271,10 +272,9 @@ const EDIT_CASE EDITS[] = {
     {"yes/no field: del empties", YES_NO_FIELD, 1, "Y", "~D\r", "", 13, 0, 1, NO_SETUP},
     {"yes/no field: ins does nothing", YES_NO_FIELD, 1, "Y", "~Iy", "Y", 'Y', 0, 1, NO_SETUP},
     {"esc ends without taking the text", INTEGER_FIELD, 5, "1", "23\x1b", "1", 27, 0, 4, NO_SETUP},
-    {"esc beeps when not allowed", INTEGER_FIELD, 5, "1",
-     "2\x1b"
-     "3\r",
-     "123", 13, 1, 4, NO_ESC},
+    // clang-format off
+    {"esc beeps when not allowed", INTEGER_FIELD, 5, "1", "2\x1b" "3\r", "123", 13, 1, 4, NO_ESC},
+    // clang-format on
     {"esc as an end code still leaves the text", INTEGER_FIELD, 5, "1", "23\x1b", "1", 27, 0, 4, ESC_ENDS},
     {"an added end code takes the text", INTEGER_FIELD, 5, "1", "23\t", "123", 9, 0, 4, TAB_ENDS},
     {"enter ends through the table too", INTEGER_FIELD, 5, "1", "2\r", "12", 13, 0, 3, NO_END_CODES},

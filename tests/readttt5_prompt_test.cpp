@@ -14,6 +14,7 @@
 #include "tests/key_script.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/strnttt5.h"
 #include "ui/winttt5.h"
 
@@ -614,8 +615,10 @@ void FILL_PAGE() {
 }
 
 void QUEUE_RANDOM_KEYS(std::mt19937& RNG) {
-  static const char* const PLAIN[] = {"0",  "1",  "2",    "3", "5", "7", "9",  "-", "+", ".",
+  // clang-format off
+  static const char* const PLAIN[] = {"0", "1", "2", "3", "5", "7", "9", "-", "+", ".",
                                       "\b", "\r", "\x1b", "a", "Y", " ", "\t", "9", "0", "4"};
+  // clang-format on
   static const uint8_t EXTENDED[] = {71, 72, 75, 77, 79, 80, 82, 83, 32, 59};
   const int COUNT = int(RNG() % 60);
   for (int I = 0; I < COUNT; ++I) {

@@ -21,6 +21,7 @@
 
 #include "app/pay.h"
 #include "console/pc.h"
+#include "console/pc_internal.h"
 #include "console/script/script.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -157,15 +157,20 @@ TEST(STRNTTT5, StripTable) {
     std::string TEXT;
     std::string WANT;
   };
+  // clang-format off
   const CASE CASES[] = {
-      {'l', ' ', "  ab  ", "ab  "}, {'L', ' ', "  ab  ", "ab  "}, {'R', ' ', "  ab  ", "  ab"},
-      {'r', ' ', "  ab  ", "  ab"}, {'B', ' ', "  ab  ", "ab"},   {'b', ' ', "  ab  ", "ab"},
-      {'A', ' ', " a b ", "ab"},    {'a', 'x', "xaxxbx", "ab"},   {'X', ' ', "  ab  ", "  ab  "},
-      {'\xe9', ' ', " a ", " a "},   // only a..z fold to upper case
-      {'l', '0', "000", ""},        {'R', '0', "000", ""},        {'B', '0', "000", ""},
-      {'A', '0', "000", ""},        {'L', ' ', "", ""},           {'R', '0', "1.500", "1.5"},
-      {'B', '*', "a*b", "a*b"},
+      {'l', ' ', "  ab  ", "ab  "},   {'L', ' ', "  ab  ", "ab  "},
+      {'r', ' ', "  ab  ", "  ab"},   {'R', ' ', "  ab  ", "  ab"},
+      {'b', ' ', "  ab  ", "ab"},     {'B', ' ', "  ab  ", "ab"},
+      {'a', 'x', "xaxxbx", "ab"},     {'A', ' ', " a b ",  "ab"},
+      {'X', ' ', "  ab  ", "  ab  "},
+      {'\xe9', ' ', " a ", " a "},     // only a..z fold to upper case
+      {'l', '0', "000", ""},          {'R', '0', "000", ""},
+      {'B', '0', "000", ""},          {'A', '0', "000", ""},
+      {'L', ' ', "", ""},
+      {'R', '0', "1.500", "1.5"},     {'B', '*', "a*b", "a*b"},
   };
+  // clang-format on
   for (const CASE& C : CASES) {
     EXPECT_EQ(STRIP(C.MODE, C.C, C.TEXT), C.WANT) << "mode " << C.MODE << " text '" << C.TEXT << "'";
   }
@@ -282,31 +287,15 @@ TEST(STRNTTT5, FixedTextWidthAndDecimals) {
 TEST(STRNTTT5, FixedTextMatchesTheExactReference) {
   std::mt19937_64 RNG(20240611);
   std::uniform_real_distribution<double> UNIT(0.0, 1.0);
-  std::vector<double> VALUES = {0.125,
-                                2.5,
-                                1.0625,
-                                0.5,
-                                1.5,
-                                0.05,
-                                0.005,
-                                1.005,
-                                4.35,
-                                0.045,
-                                99.995,
-                                999999.995,
-                                1e10,
-                                1e11,
-                                1e12,
-                                99999999999.5,
-                                9.5e10,
-                                std::ldexp(1.0, -1074),
-                                std::ldexp(1.0, -1022),
-                                4503599627370495.5,
-                                9007199254740993.0,
-                                1e22,
-                                9.999999999999999e21,
-                                1e23,
-                                std::numeric_limits<double>::max()};
+  // clang-format off
+  std::vector<double> VALUES = {
+      0.125, 2.5, 1.0625, 0.5, 1.5, 0.05, 0.005, 1.005, 4.35, 0.045, 99.995, 999999.995,
+      1e10, 1e11, 1e12, 99999999999.5, 9.5e10,
+      std::ldexp(1.0, -1074), std::ldexp(1.0, -1022),
+      4503599627370495.5, 9007199254740993.0,
+      1e22, 9.999999999999999e21, 1e23,
+      std::numeric_limits<double>::max()};
+  // clang-format on
   // Money: whole cents up to 10^8.
   for (int I = 0; I < 4000; ++I) VALUES.push_back(static_cast<double>(RNG() % 10000000001ULL) / 100.0);
   // Exact halves at some decimal place: n / 2^t is a tie when rounded to t - 1 decimals.

@@ -74,19 +74,16 @@ const ANSWERING CASES[] = {
      {{0, "x"}, {0, XTERM_NAME}, {20, "x"}, {0, XTERM_SECONDARY}, {20, "1\r"}, {0, XTERM_PRIMARY}},
      {{0, "10"}},
      true},
+    // clang-format off
     {"AnsweredInPiecesWithPausesInside",
      true,
      {{0, "x"},
-      {0, "\x1bP>"},
-      {60, "|XTe"},
-      {60, "rm(379)\x1b"},
-      {60, "\\x"},
-      {0, "\x1b["},
-      {60, ">41;379;0c1"},
-      {0, "\r\x1b[?"},
-      {60, "64;1;2c"}},
+      {0, "\x1bP>"}, {60, "|XTe"}, {60, "rm(379)\x1b"}, {60, "\\x"},
+      {0, "\x1b["}, {60, ">41;379;0c1"},
+      {0, "\r\x1b[?"}, {60, "64;1;2c"}},
      {{0, "1\x1b[?"}, {60, "62c0"}},
      true},
+    // clang-format on
     {"AnsweredLateAtTheQuestions",
      false,
      {{0, "x"}, {400, "\x1bP>|X"}, {60, "Term(379)\x1b\\x"}, {0, XTERM_SECONDARY}, {0, "1\r"}},
@@ -96,16 +93,14 @@ const ANSWERING CASES[] = {
     // The name answer parted right after its first two bytes, as a slow
     // link may: Esc P, and its rest 60 ms later, longer than a lone Esc
     // waits, is still an answer while the answers are awaited.
+    // clang-format off
     {"NameAnswerPartedAfterItsFirstTwoBytes",
      true,
-     {{0, "x"},
-      {0, "\x1bP"},
-      {60, ">|XTerm(379)\x1b\\"},
-      {0, XTERM_SECONDARY},
-      {0, "x1\r"},
-      {0, XTERM_PRIMARY}},
+     {{0, "x"}, {0, "\x1bP"}, {60, ">|XTerm(379)\x1b\\"},
+      {0, XTERM_SECONDARY}, {0, "x1\r"}, {0, XTERM_PRIMARY}},
      {{0, "10"}},
      true},
+    // clang-format on
 };
 
 class TerminalAnswers : public ::testing::TestWithParam<ANSWERING> {};
@@ -205,18 +200,17 @@ TEST(TerminalQueries, NotAskedWhereNoAnswerCouldHelp) {
 // What is typed at the rate question, key by key: digits, a terminal's
 // answer, a mouse report, function keys, a cursor key and a control
 // string.
-const std::vector<std::string> SESSION = {"1",
-                                          XTERM_PRIMARY,
-                                          "2",
-                                          "\x1b[<35;41;13M",
-                                          "\x1b[15~",
-                                          "3",
-                                          "\x1bOP",
-                                          "\x1b]11;rgb:1111/2222/3333\x07",
-                                          "\x1b[D",
-                                          "4",
-                                          XTERM_SECONDARY,
-                                          "5"};
+// clang-format off
+const std::vector<std::string> SESSION = {
+    "1", XTERM_PRIMARY,
+    "2", "\x1b[<35;41;13M",              // a mouse report
+    "\x1b[15~",                           // F5
+    "3", "\x1bOP",                        // F1
+    "\x1b]11;rgb:1111/2222/3333\x07",     // a control string
+    "\x1b[D",                             // Left
+    "4", XTERM_SECONDARY,
+    "5"};
+// clang-format on
 
 // The session at the rate question, each key in one write, or over a slow
 // link: each sequence's first two bytes (a control string's first three,

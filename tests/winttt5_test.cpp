@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/pc.h"
+#include "console/pc_internal.h"
 #include "console/script/script.h"
 #include "tests/harness.h"
 #include "ui/fastttt5.h"

@@ -32,13 +32,13 @@ def scan_of(ch):
     return {" ": 57}[ch]
 
 
-def keys():
-    """(xdotool key, NumLock wanted or None, the PC's entry) for each key."""
-    out = []
-    def add(name, entry, numlock=None):
-        out.append((name, numlock, entry))
-    def code(ch, scan):
-        return "%d/%d" % (ch, scan)
+def code(ch, scan):
+    """A keyboard-buffer entry as key_reader writes it."""
+    return "%d/%d" % (ch, scan)
+
+
+def typing_keys(add):
+    """The keys that type characters, alone and with Shift, Ctrl and Alt."""
     punct = {"minus": "-", "equal": "=", "bracketleft": "[", "bracketright": "]", "backslash": "\\",
              "semicolon": ";", "apostrophe": "'", "grave": "`", "comma": ",", "period": ".", "slash": "/"}
     shifted = dict(zip("1234567890-=[]\\;'`,./", "!@#$%^&*()_+{}|:\"~<>?"))
@@ -67,6 +67,10 @@ def keys():
                         ("alt+BackSpace", "0/14"),
                         ("Escape", "27/1"), ("shift+Escape", "27/1"), ("alt+Escape", "0/1")]:
         add(name, entry)
+
+
+def function_and_editing_keys(add):
+    """F1 to F12 and the cursor keys, alone and with Shift, Ctrl and Alt."""
     for i in range(12):
         plain = 59 + i if i < 10 else 133 + i - 10
         shift = 84 + i if i < 10 else 135 + i - 10
@@ -83,6 +87,10 @@ def keys():
         add("shift+" + name, code(0, plain))
         add("ctrl+" + name, code(0, ctrl))
         add("alt+" + name, code(0, alt))
+
+
+def keypad_keys(add):
+    """The keypad's keys, with NumLock on and off as each needs."""
     pad_scans = [82, 79, 80, 81, 75, 76, 77, 71, 72, 73]
     for d in range(10):
         add("KP_%d" % d, code(ord(str(d)), pad_scans[d]), True)
@@ -100,8 +108,17 @@ def keys():
             add(name, code(ord(ch), scan), numlock)
             add("ctrl+" + name, ctrl, numlock)
             add("alt+" + name, alt, numlock)
-    return out
 
+
+def keys():
+    """(xdotool key, NumLock wanted or None, the PC's entry) for each key."""
+    out = []
+    def add(name, entry, numlock=None):
+        out.append((name, numlock, entry))
+    typing_keys(add)
+    function_and_editing_keys(add)
+    keypad_keys(add)
+    return out
 
 TERMINALS = {
     "xterm": lambda reader, log: ["xterm", "-geometry", "100x30", "-e", reader, log],

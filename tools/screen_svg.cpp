@@ -248,41 +248,27 @@ std::string RECT_TAG(const RECT& R, bool WITH_FILL) {
   return OUT + "/>\n";
 }
 
-}   // namespace
+// What a cell shows of its glyph: whether it shows one, its colour, and
+// which it is.
+struct GLYPH {
+  bool SHOWN;
+  RGB FG;
+  uint32_t U;
+};
 
-std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
-  const int CUR_COL = S.CURSOR_COL - 1, CUR_ROW = S.CURSOR_ROW - 1;
-  const bool CURSOR_SHOWN =
-      !S.CURSOR_HIDDEN() && CUR_COL >= 0 && CUR_COL < COLS && CUR_ROW >= 0 && CUR_ROW < ROWS;
-  const bool BLOCK = CURSOR_SHOWN && S.CURSOR_END - S.CURSOR_START + 1 >= 3;
-
-  RGB BACK[ROWS][COLS];
-  std::vector<RECT> SHAPES;
-  struct GLYPH {
-    bool SHOWN;
-    RGB FG;
-    uint32_t U;
-  };
-  GLYPH TEXT[ROWS][COLS];
-  RGB CURSOR_FG = 0;
-  for (int ROW = 0; ROW < ROWS; ++ROW) {
-    for (int COL = 0; COL < COLS; ++COL) {
-      const bool AT_CURSOR = CURSOR_SHOWN && COL == CUR_COL && ROW == CUR_ROW;
-      const LOOK K = CELL(S.CODE(COL + 1, ROW + 1), S.ATTRIBUTE(COL + 1, ROW + 1), AT_CURSOR && BLOCK,
-                          COL * CW, ROW * CH, SHAPES);
-      BACK[ROW][COL] = K.BACK;
-      TEXT[ROW][COL] = {K.TEXT, K.FG, K.GLYPH};
-      if (AT_CURSOR) CURSOR_FG = K.FG;
-    }
-  }
-
-  // The commonest background fills the picture; the others go on it in runs.
+// The commonest background, which fills the picture.
+RGB COMMONEST(const RGB (&BACK)[ROWS][COLS]) {
   std::map<RGB, int> COUNT;
   for (auto& LINE : BACK)
     for (RGB C : LINE) ++COUNT[C];
   RGB BASE = COUNT.begin()->first;
   for (auto [C, N] : COUNT)
     if (N > COUNT[BASE]) BASE = C;
+  return BASE;
+}
+
+// The other backgrounds, in runs along each row.
+std::vector<RECT> BACKGROUND_RUNS(const RGB (&BACK)[ROWS][COLS], RGB BASE) {
   std::vector<RECT> RUNS;
   for (int ROW = 0; ROW < ROWS; ++ROW) {
     for (int COL = 0; COL < COLS;) {
@@ -292,26 +278,15 @@ std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
       COL = END;
     }
   }
+  return RUNS;
+}
 
-  std::string OUT;
-  OUT += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(COLS * CW / 2) +
-         "\" height=\"" + std::to_string(ROWS * CH / 2) + "\" viewBox=\"0 0 " + std::to_string(COLS * CW) +
-         " " + std::to_string(ROWS * CH) + "\">\n";
-  OUT += "<title>" + ESCAPED(TITLE) + "</title>\n";
-  OUT += "<g shape-rendering=\"crispEdges\">\n";
-  OUT += RECT_TAG({0, 0, COLS * CW, ROWS * CH, BASE}, true);
-  for (const RECT& R : MERGED(RUNS)) OUT += RECT_TAG(R, true);
-  // The shapes by colour.
-  const std::vector<RECT> DRAWN = MERGED(SHAPES);
-  std::map<RGB, std::string> BY_FILL;
-  for (const RECT& R : DRAWN) BY_FILL[R.FILL] += RECT_TAG(R, false);
-  for (auto& [C, TAGS] : BY_FILL) OUT += "<g fill=\"" + COLOUR(C) + "\">\n" + TAGS + "</g>\n";
-  OUT += "</g>\n";
-
-  // The glyphs in runs of one colour, with blanks for the cells between that
-  // show no glyph; each run is stretched to its cells, whatever the font's width.
-  OUT += "<g font-family=\"'DejaVu Sans Mono',Menlo,Consolas,'Liberation Mono',monospace\" font-size=\"" +
-         std::string(FONT_SIZE) + "\" xml:space=\"preserve\" style=\"font-variant-ligatures:none\">\n";
+// The glyphs in runs of one colour, with blanks for the cells between that
+// show no glyph; each run is stretched to its cells, whatever the font's width.
+std::string TEXT_TAGS(const GLYPH (&TEXT)[ROWS][COLS]) {
+  std::string OUT =
+      "<g font-family=\"'DejaVu Sans Mono',Menlo,Consolas,'Liberation Mono',monospace\" font-size=\"" +
+      std::string(FONT_SIZE) + "\" xml:space=\"preserve\" style=\"font-variant-ligatures:none\">\n";
   for (int ROW = 0; ROW < ROWS; ++ROW) {
     for (int COL = 0; COL < COLS; ++COL) {
       if (!TEXT[ROW][COL].SHOWN) continue;
@@ -333,7 +308,48 @@ std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
       COL = END - 1;
     }
   }
+  return OUT + "</g>\n";
+}
+
+}   // namespace
+
+std::string SVG(const script::SCREEN& S, const std::string& TITLE) {
+  const int CUR_COL = S.CURSOR_COL - 1, CUR_ROW = S.CURSOR_ROW - 1;
+  const bool CURSOR_SHOWN =
+      !S.CURSOR_HIDDEN() && CUR_COL >= 0 && CUR_COL < COLS && CUR_ROW >= 0 && CUR_ROW < ROWS;
+  const bool BLOCK = CURSOR_SHOWN && S.CURSOR_END - S.CURSOR_START + 1 >= 3;
+
+  RGB BACK[ROWS][COLS];
+  std::vector<RECT> SHAPES;
+  GLYPH TEXT[ROWS][COLS];
+  RGB CURSOR_FG = 0;
+  for (int ROW = 0; ROW < ROWS; ++ROW) {
+    for (int COL = 0; COL < COLS; ++COL) {
+      const bool AT_CURSOR = CURSOR_SHOWN && COL == CUR_COL && ROW == CUR_ROW;
+      const LOOK K = CELL(S.CODE(COL + 1, ROW + 1), S.ATTRIBUTE(COL + 1, ROW + 1), AT_CURSOR && BLOCK,
+                          COL * CW, ROW * CH, SHAPES);
+      BACK[ROW][COL] = K.BACK;
+      TEXT[ROW][COL] = {K.TEXT, K.FG, K.GLYPH};
+      if (AT_CURSOR) CURSOR_FG = K.FG;
+    }
+  }
+  const RGB BASE = COMMONEST(BACK);
+
+  std::string OUT;
+  OUT += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(COLS * CW / 2) +
+         "\" height=\"" + std::to_string(ROWS * CH / 2) + "\" viewBox=\"0 0 " + std::to_string(COLS * CW) +
+         " " + std::to_string(ROWS * CH) + "\">\n";
+  OUT += "<title>" + ESCAPED(TITLE) + "</title>\n";
+  OUT += "<g shape-rendering=\"crispEdges\">\n";
+  OUT += RECT_TAG({0, 0, COLS * CW, ROWS * CH, BASE}, true);
+  for (const RECT& R : MERGED(BACKGROUND_RUNS(BACK, BASE))) OUT += RECT_TAG(R, true);
+  // The shapes by colour.
+  const std::vector<RECT> DRAWN = MERGED(SHAPES);
+  std::map<RGB, std::string> BY_FILL;
+  for (const RECT& R : DRAWN) BY_FILL[R.FILL] += RECT_TAG(R, false);
+  for (auto& [C, TAGS] : BY_FILL) OUT += "<g fill=\"" + COLOUR(C) + "\">\n" + TAGS + "</g>\n";
   OUT += "</g>\n";
+  OUT += TEXT_TAGS(TEXT);
 
   if (CURSOR_SHOWN && !BLOCK)
     OUT += RECT_TAG({CUR_COL * CW, CUR_ROW * CH + 13 * SCAN_LINE, CW, 2 * SCAN_LINE, CURSOR_FG}, true);

@@ -11,6 +11,7 @@
 #include "ui/decimal.h"
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
+#include "ui/readttt5_internal.h"
 #include "ui/strnttt5.h"
 #include "ui/winttt5.h"
 
@@ -95,58 +96,90 @@ void SHOW_MODE_CURSOR(bool INSERTING) {
     WINTTT5::ONCURSOR();
 }
 
-// Acts on one code that is not an ending code. Returns true when editing ends
-// and S is to receive the working text; sets E.DONE when editing ends.
-bool ACT(EDITOR& E, uint8_t CODE) {
-  const bool NUMERIC = E.KIND != YES_NO_FIELD;
+// Moves the cursor for a movement code; false for any other code. The
+// pointer's up and down move nothing in a one-line field.
+bool MOVED(EDITOR& E, uint8_t CODE) {
   const int LEN = int(E.TEXT.size());
   switch (CODE) {
     case KEY_RIGHT:
     case KEYTTT5::MOUSE_RIGHT:
-      if (E.POS < E.L && E.POS <= LEN) {
-        ++E.POS;
-        PLACE_CURSOR(E);
-      }
-      return false;
+      if (E.POS >= E.L || E.POS > LEN) return true;
+      ++E.POS;
+      break;
     case KEY_LEFT:
     case KEYTTT5::MOUSE_LEFT:
-      if (E.POS > 1) {
-        --E.POS;
-        PLACE_CURSOR(E);
-      }
-      return false;
-    case KEY_HOME:
-      E.POS = 1;
-      PLACE_CURSOR(E);
-      return false;
+      if (E.POS <= 1) return true;
+      --E.POS;
+      break;
+    case KEY_HOME: E.POS = 1; break;
     case KEY_END:
       if (E.POS < E.L) E.POS = LEN < E.L ? LEN + 1 : E.L;
-      PLACE_CURSOR(E);
-      return false;
+      break;
+    case KEYTTT5::MOUSE_UP:
+    case KEYTTT5::MOUSE_DOWN: return true;
+    default: return false;
+  }
+  PLACE_CURSOR(E);
+  return true;
+}
+
+// Acts on an editing key (Ins, Del, BackSpace, Alt-D); false for any other
+// code.
+bool EDITED(EDITOR& E, uint8_t CODE) {
+  const int LEN = int(E.TEXT.size());
+  switch (CODE) {
     case KEY_INS:
-      if (NUMERIC) {
+      if (E.KIND != YES_NO_FIELD) {
         E.INSERTING = !E.INSERTING;
         SHOW_MODE_CURSOR(E.INSERTING);
       }
-      return false;
+      return true;
     case KEY_DEL:
       // Only a character of the text can be removed (a field of length 0 has none).
-      if (E.POS >= 1 && E.POS <= LEN) {
-        E.TEXT.erase(size_t(E.POS - 1), 1);
-        DRAW(E);
-      }
-      return false;
+      if (E.POS < 1 || E.POS > LEN) return true;
+      E.TEXT.erase(size_t(E.POS - 1), 1);
+      break;
     case KEY_BACKSPACE:
-      if (E.POS > 1) {
-        --E.POS;
-        if (E.POS <= int(E.TEXT.size())) E.TEXT.erase(size_t(E.POS - 1), 1);
-        DRAW(E);
-      }
-      return false;
-    case KEY_ALT_D:
-      CLEAR(E);
-      DRAW(E);
-      return false;
+      if (E.POS <= 1) return true;
+      --E.POS;
+      if (E.POS <= LEN) E.TEXT.erase(size_t(E.POS - 1), 1);
+      break;
+    case KEY_ALT_D: CLEAR(E); break;
+    default: return false;
+  }
+  DRAW(E);
+  return true;
+}
+
+// A typed character: put in where the field takes it, else a beep. True
+// when it ends the edit with the text taken (Y or N in a yes/no field).
+bool TYPED(EDITOR& E, uint8_t CODE) {
+  const bool NUMERIC = E.KIND != YES_NO_FIELD;
+  bool TAKEN = false;
+  switch (CODE) {
+    case '+':
+    case '-': TAKEN = NUMERIC && E.POS == 1; break;
+    case '.': TAKEN = E.KIND == REAL_FIELD && E.TEXT.find('.') == std::string::npos; break;
+    case 'N':
+    case 'Y':
+      if (NUMERIC) break;
+      PUT(E, char(CODE), false);
+      E.DONE = true;
+      return true;
+    default: TAKEN = CODE >= '0' && CODE <= '9' && NUMERIC; break;
+  }
+  if (TAKEN)
+    PUT(E, char(CODE), true);
+  else
+    ERROR_BEEP();
+  return false;
+}
+
+// Acts on one code that is not an ending code. Returns true when editing ends
+// and S is to receive the working text; sets E.DONE when editing ends.
+bool ACT(EDITOR& E, uint8_t CODE) {
+  if (MOVED(E, CODE) || EDITED(E, CODE)) return false;
+  switch (CODE) {
     case KEY_ESC:
     case KEYTTT5::MOUSE_RIGHT_BUTTON:
       if (RTTT.ALLOWESC)
@@ -156,36 +189,7 @@ bool ACT(EDITOR& E, uint8_t CODE) {
       return false;
     case KEY_ENTER:
     case KEYTTT5::MOUSE_LEFT_BUTTON: E.DONE = true; return true;
-    case '+':
-    case '-':
-      if (NUMERIC && E.POS == 1)
-        PUT(E, char(CODE), true);
-      else
-        ERROR_BEEP();
-      return false;
-    case '.':
-      if (E.KIND == REAL_FIELD && E.TEXT.find('.') == std::string::npos)
-        PUT(E, '.', true);
-      else
-        ERROR_BEEP();
-      return false;
-    case 'N':
-    case 'Y':
-      if (!NUMERIC) {
-        PUT(E, char(CODE), false);
-        E.DONE = true;
-        return true;
-      }
-      ERROR_BEEP();
-      return false;
-    case KEYTTT5::MOUSE_UP:
-    case KEYTTT5::MOUSE_DOWN: return false;
-    default:
-      if (CODE >= '0' && CODE <= '9' && NUMERIC)
-        PUT(E, char(CODE), true);
-      else
-        ERROR_BEEP();
-      return false;
+    default: return TYPED(E, CODE);
   }
 }
 

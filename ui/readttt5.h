@@ -1,5 +1,5 @@
-// Field input: the settings of edit fields, the field layout, the line
-// editor, and the typed prompts for yes/no answers, whole numbers and reals.
+// Field input: the settings of edit fields and the typed prompts for yes/no
+// answers, whole numbers and reals.
 //
 // READ_YN, READ_INT and READ_REAL lay out a field at a column and row (with
 // a prompt before it and a box round it, as BOXTYPE asks), edit the
@@ -77,8 +77,6 @@ extern R_DISPLAY RTTT;
 extern uint8_t R_CHAR;   // the code that ended the latest edit (Y or N in upper case for READ_YN)
 extern bool R_NULL;      // the latest number prompt ended on an empty field
 
-enum FIELD_KIND : uint8_t { YES_NO_FIELD, INTEGER_FIELD, REAL_FIELD };
-
 // RTTT back to the defaults above (monochrome ones on a monochrome display).
 void DEFAULT_SETTINGS();
 // 500 Hz for 50 ms when RTTT.BEEP is set; nothing otherwise.
@@ -109,24 +107,6 @@ void READ_INT(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_
 // field is one place longer than L, for the sign.
 void READ_REAL(uint8_t X, uint8_t Y, uint8_t L, const std::string& PROMPT, uint8_t BOXTYPE, double& N,
                double MIN, double MAX);
-
-// The prompts' building blocks, open to tests.
-// Draws the box and the prompt as above; returns in X and Y the field's
-// first place.
-void LAYOUT_FIELD(uint8_t& X, uint8_t& Y, uint8_t BOXTYPE, const std::string& PROMPT, uint8_t L);
-// Edits S in the L places from (X, Y) in colours F on B until a code of
-// END_CHARS, Enter, Esc or a mouse button ends it; S receives the text
-// unless Esc (or the right button) ended it. The cursor's place and shape
-// are put back afterwards.
-void EDIT_FIELD(uint8_t X, uint8_t Y, uint8_t L, uint8_t F, uint8_t B, FIELD_KIND KIND, std::string& S);
-// The row of a field's error messages: MSG_LINE when it is on the display,
-// else the row below the field (its box's bottom border), or above it on
-// the last row.
-uint8_t MESSAGE_ROW(uint8_t Y);
-// The two error messages across the whole of ROW, with a beep, until a key,
-// which comes back in KEY; the row is put back afterwards.
-void INVALID_NUMBER_MSG(uint8_t ROW, uint8_t& KEY);
-void RANGE_ERROR_MSG(uint8_t ROW, const std::string& MIN_TEXT, const std::string& MAX_TEXT, uint8_t& KEY);
 
 void START_UP();   // module start-up: DEFAULT_SETTINGS
 

@@ -142,7 +142,8 @@ void RESET(bool MOUSE) {
   CHECK_SHOT = nullptr;
   TONE_LIST.clear();
   TEXT_WRITTEN.clear();
-  pc::FRONT_END = pc::FRONT{POLL, WAITED, NOW_MS, TONE_CHANGED, CONSOLE_WROTE, FINISH};
+  pc::FRONT_END =
+      pc::FRONT{POLL, WAITED, nullptr, nullptr, nullptr, NOW_MS, TONE_CHANGED, CONSOLE_WROTE, FINISH};
   pc::MOUSE_ATTACHED = MOUSE;
   pc::POWER_ON();
 }

@@ -573,6 +573,31 @@ int WORTH(uint16_t K, const CAPS& C) {
 constexpr int MOST_ROWS_MOVED = 8;
 constexpr int SHIFTS_TRIED = 3;
 
+// The best run of rows A..B (by Kadane's rule) for the page's rows NEW to
+// take from the terminal's rows D above them, as what the matching cells
+// save beyond what the rows match where they are (IN_PLACE); 0 for none.
+int BEST_RUN(int D, const uint16_t* NEW, const int* WEIGHT, const int* IN_PLACE, const SHOWN& S, int& A,
+             int& B) {
+  int RUN = 0, RUN_FROM = 0, GAIN = 0;
+  for (int R = std::max(0, D); R < std::min(ROWS, ROWS + D); ++R) {
+    int G = -IN_PLACE[R];
+    const int FROM = (R - D) * COLS;
+    for (int CC = 0; CC < COLS; ++CC)
+      G += NEW[R * COLS + CC] == S.CELLS[FROM + CC] ? WEIGHT[R * COLS + CC] : 0;
+    if (RUN <= 0) {
+      RUN = 0;
+      RUN_FROM = R;
+    }
+    RUN += G;
+    if (RUN > GAIN) {
+      GAIN = RUN;
+      A = RUN_FROM;
+      B = R;
+    }
+  }
+  return GAIN;
+}
+
 // The moves of rows worth trying for PAGE, best first, into OUT (room for
 // twice SHIFTS_TRIED); returns how many. For each distance, the rows that
 // match the terminal's rows that far away better than the rows they are on
@@ -597,24 +622,8 @@ int FIND_SHIFTS(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, SHIFT* OUT) 
   } BEST[SHIFTS_TRIED] = {};
   for (int D = -MOST_ROWS_MOVED; D <= MOST_ROWS_MOVED; ++D) {
     if (D == 0) continue;
-    // The best run of rows A..B (by Kadane's rule) that row R - D would serve.
-    int RUN = 0, RUN_FROM = 0, GAIN = 0, A = -1, B = -1;
-    for (int R = std::max(0, D); R < std::min(ROWS, ROWS + D); ++R) {
-      int G = -IN_PLACE[R];
-      const int FROM = (R - D) * COLS;
-      for (int CC = 0; CC < COLS; ++CC)
-        G += NEW[R * COLS + CC] == S.CELLS[FROM + CC] ? WEIGHT[R * COLS + CC] : 0;
-      if (RUN <= 0) {
-        RUN = 0;
-        RUN_FROM = R;
-      }
-      RUN += G;
-      if (RUN > GAIN) {
-        GAIN = RUN;
-        A = RUN_FROM;
-        B = R;
-      }
-    }
+    int A = -1, B = -1;
+    const int GAIN = BEST_RUN(D, NEW, WEIGHT, IN_PLACE, S, A, B);
     // Below this, the bytes of the move itself are not won back.
     if (GAIN <= 12) continue;
     SHIFT H;

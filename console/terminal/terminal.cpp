@@ -1,9 +1,9 @@
 // The terminal front end proper, tying the others together: opens the
 // terminal (its kind from term_kinds, raw mode from term_raw_signals),
-// updates the display at every poll and wait, waits for input without
-// spinning (read and decoded by term_buffer), hands keys and clicks to the
-// machine, rings the bell for the speaker, follows resizes and continues,
-// and puts the terminal back on the way out.
+// updates the display and waits for input without spinning (read and
+// decoded by term_buffer) as the machine's polls and waits ask (pc's
+// LIVE_POLL and LIVE_WAIT), hands keys and clicks to the machine, rings the bell for the speaker, follows
+// resizes and continues, and puts the terminal back on the way out.
 #include "console/terminal/terminal.h"
 
 #include <poll.h>
@@ -248,10 +248,6 @@ void ANSWERS_SETTLED() {
   UPDATE();
 }
 
-// When the terminal was last looked at: a poll that must not wait looks
-// again only in a later millisecond.
-uint64_t LAST_QUICK_READ_MS = 0;
-
 // Waits at most TIMEOUT_MS for input (or a resize), reads what came and
 // hands it to the machine.
 void READ_INPUT(int TIMEOUT_MS) {
@@ -297,8 +293,7 @@ void READ_INPUT(int TIMEOUT_MS) {
   term_buffer::DECODE_WHAT_FITS(DECODER, EVENTS);
   // A sequence whose rest has been read is not stalled, however long it
   // waits for room.
-  LAST_QUICK_READ_MS = NOW_MS();
-  if (term_buffer::UNREAD_WAITING() == 0) term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
+  if (term_buffer::UNREAD_WAITING() == 0) term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
   DELIVER();
   if (AWAITING_ANSWERS && (DECODER.HEARD.PRIMARY || NOW_MS() >= ANSWERS_DUE_MS)) ANSWERS_SETTLED();
   // An interrupt from outside is Ctrl-Break, as Ctrl-C typed is. The machine
@@ -310,39 +305,14 @@ void READ_INPUT(int TIMEOUT_MS) {
   }
 }
 
-// With keys already waiting, the display is left as it is until they are
-// taken: a burst of keys costs one update, and a single key still shows at
-// once. A poll that must not wait reads the terminal at most once a
-// millisecond, soon enough for Ctrl-C and the mouse, and spares the system
-// calls of the program's polling loop; with nothing to do, the wait for
-// input has no time limit. Keys already read go on into the key buffer
-// before it runs dry, also between two reads, so that a long paste is not
-// held up for want of them (a refused key with nothing behind it waits for
-// its whole beep).
-void POLL(bool, bool IDLE) {
-  if (pc::KEYS_QUEUED() == 0) UPDATE();
-  if (!IDLE || pc::KEYS_QUEUED() > 0) {
-    if (NOW_MS() == LAST_QUICK_READ_MS) {
-      if (pc::KEYS_QUEUED() < pc::KEYS_ROOM() && term_buffer::UNREAD_WAITING() > 0) {
-        term_buffer::DECODE_WHAT_FITS(DECODER, EVENTS);
-        DELIVER();
-      }
-      return;
-    }
-    READ_INPUT(0);
-  } else {
-    READ_INPUT(-1);
-  }
-  if (pc::DISPLAY_CHANGED && pc::KEYS_QUEUED() == 0) UPDATE();
-}
-
-void WAIT(uint32_t MS) {
-  UPDATE();
-  const uint64_t END = NOW_MS() + MS;
-  for (;;) {
-    const uint64_t NOW = NOW_MS();
-    if (NOW >= END) break;
-    READ_INPUT(int(END - NOW));
+// Keys already read go on into the key buffer before it runs dry, also
+// between two looks at the terminal, so that a long paste is not held up
+// for want of them (a refused key with nothing behind it waits for its
+// whole beep).
+void HAND_ON() {
+  if (pc::KEYS_QUEUED() < pc::KEYS_ROOM() && term_buffer::UNREAD_WAITING() > 0) {
+    term_buffer::DECODE_WHAT_FITS(DECODER, EVENTS);
+    DELIVER();
   }
 }
 
@@ -417,7 +387,8 @@ bool OPEN() {
     MODES_PENDING = true;
   }
   PREPARE_RESTORE();
-  pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
+  pc::FRONT_END =
+      pc::FRONT{pc::LIVE_POLL, pc::LIVE_WAIT, UPDATE, READ_INPUT, HAND_ON, NOW_MS, TONE, NO_TEXT, CLOSE};
   return true;
 }
 

@@ -40,16 +40,6 @@ term_output::SHOWN SHOWN;
 term_input::DECODER DECODER;
 std::vector<term_input::EVENT> EVENTS;
 
-// The real pointer's last cell, -1 before the first report; and whether a
-// press was applied that the program has not read yet (as of which read).
-int POINTER_COL = -1, POINTER_ROW = -1;
-std::vector<term_input::EVENT> MOUSE_QUEUE;
-constexpr size_t MOUSE_QUEUE_MAX = 256;
-bool PRESS_UNSEEN = false;
-uint32_t PRESS_READS_AT = 0;
-
-uint64_t LAST_QUICK_READ_MS = 0;
-
 // Mouse reports on (buttons, SGR coordinates), the page's terminal cleared.
 constexpr const char* START_BYTES = "\x1b[?1000h\x1b[?1006h\x1b[2J";
 
@@ -64,30 +54,6 @@ void UPDATE() {
   if (!OUT.empty()) JS_WRITE(OUT.data(), int(OUT.size()));
 }
 
-// Applies the mouse reports in order. A release waits while the program
-// has not yet read the buttons with the press held: a quick click comes as
-// press and release together, and the program, which samples the buttons,
-// would otherwise never see it.
-void APPLY_MOUSE() {
-  if (PRESS_UNSEEN && pc::MOUSE_BUTTON_READS != PRESS_READS_AT) PRESS_UNSEEN = false;
-  size_t I = 0;
-  for (; I < MOUSE_QUEUE.size(); ++I) {
-    const term_input::EVENT& E = MOUSE_QUEUE[I];
-    const bool RELEASES = (pc::MOUSE_BUTTONS & ~E.BUTTONS & 3) != 0;
-    if (RELEASES && PRESS_UNSEEN && MOUSE_QUEUE.size() < MOUSE_QUEUE_MAX) break;
-    if (POINTER_COL >= 0) pc::MOUSE_MOVED((E.COL - POINTER_COL) * 8, (E.ROW - POINTER_ROW) * 8);
-    POINTER_COL = E.COL;
-    POINTER_ROW = E.ROW;
-    const bool PRESSES = (E.BUTTONS & ~pc::MOUSE_BUTTONS & 3) != 0;
-    pc::MOUSE_SET_BUTTONS(E.BUTTONS);
-    if (PRESSES) {
-      PRESS_UNSEEN = true;
-      PRESS_READS_AT = pc::MOUSE_BUTTON_READS;
-    }
-  }
-  MOUSE_QUEUE.erase(MOUSE_QUEUE.begin(), MOUSE_QUEUE.begin() + long(I));
-}
-
 // Decodes what the page has queued, as much as the keyboard buffer has
 // room for (the rest waits in the page), and hands it to the machine.
 void READ_PAGE() {
@@ -97,8 +63,7 @@ void READ_PAGE() {
     const int N = JS_TAKE_INPUT(BUF, ROOM < int(sizeof BUF) ? ROOM : int(sizeof BUF));
     if (N > 0) term_input::FEED(DECODER, BUF, size_t(N), NOW_MS(), EVENTS);
   }
-  LAST_QUICK_READ_MS = NOW_MS();
-  term_input::TIME_PASSED(DECODER, LAST_QUICK_READ_MS, EVENTS);
+  term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
   std::vector<term_input::EVENT> HELD;
   for (const term_input::EVENT& E : EVENTS) {
     switch (E.KIND_OF) {
@@ -109,43 +74,31 @@ void READ_PAGE() {
           HELD.push_back(E);
         break;
       case term_input::KIND::BREAK: pc::BREAK_ARRIVED(); break;
-      case term_input::KIND::MOUSE: MOUSE_QUEUE.push_back(E); break;
+      case term_input::KIND::MOUSE: pc::POINTER_REPORTED(E.COL, E.ROW, E.BUTTONS); break;
     }
   }
   EVENTS.swap(HELD);
-  APPLY_MOUSE();
+  pc::POINTER_APPLY();
 }
 
 // Sleeps at most TIMEOUT_MS (-1: no limit) or until input comes, shorter
-// when the decoder has a lone Esc to settle, then reads what came.
+// when the decoder has a lone Esc to settle or a mouse report waits for
+// the program, and not at all when keys read before can go into the key
+// buffer now; then reads what came. With nothing to do the program sleeps
+// at no cost; a look that must not wait still gives the page to the
+// browser, so that keys and clicks can come in at all.
 void WAIT_INPUT(int TIMEOUT_MS) {
+  if (!EVENTS.empty() && pc::KEYS_ROOM() > 0) TIMEOUT_MS = 0;
   const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
   if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
-  if (!MOUSE_QUEUE.empty() && (TIMEOUT_MS < 0 || TIMEOUT_MS > 10)) TIMEOUT_MS = 10;
+  if (pc::POINTER_HELD() && (TIMEOUT_MS < 0 || TIMEOUT_MS > 10)) TIMEOUT_MS = 10;
   JS_SLEEP(TIMEOUT_MS);
   READ_PAGE();
 }
 
-// A poll draws the display when no key waits. One that must not wait gives
-// the page to the browser at most once a millisecond (so that keys and
-// clicks can come in at all); with nothing to do, the program sleeps until
-// input comes, at no cost.
-void POLL(bool, bool IDLE) {
-  if (pc::KEYS_QUEUED() == 0) UPDATE();
-  if (!IDLE || pc::KEYS_QUEUED() > 0 || !EVENTS.empty()) {
-    if (NOW_MS() == LAST_QUICK_READ_MS) return;
-    WAIT_INPUT(0);
-  } else {
-    WAIT_INPUT(-1);
-  }
-  if (pc::DISPLAY_CHANGED && pc::KEYS_QUEUED() == 0) UPDATE();
-}
-
-void WAIT(uint32_t MS) {
-  UPDATE();
-  const uint64_t END = NOW_MS() + MS;
-  for (uint64_t NOW = NOW_MS(); NOW < END; NOW = NOW_MS()) WAIT_INPUT(int(END - NOW));
-}
+// Nothing goes on between two looks at the page: what a look read went to
+// the machine then, or waits in the page.
+void NO_HAND_ON() {}
 
 void TONE(uint32_t HZ) { JS_TONE(HZ); }
 
@@ -169,7 +122,8 @@ void OPEN() {
   pc::ADAPTER_KIND = pc::ADAPTER::VGA;
   pc::MOUSE_ATTACHED = true;
   JS_WRITE(START_BYTES, int(std::string(START_BYTES).size()));
-  pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
+  pc::FRONT_END =
+      pc::FRONT{pc::LIVE_POLL, pc::LIVE_WAIT, UPDATE, WAIT_INPUT, NO_HAND_ON, NOW_MS, TONE, NO_TEXT, CLOSE};
 }
 
 }   // namespace web_console

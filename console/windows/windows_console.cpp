@@ -424,36 +424,6 @@ void READ_INPUT(int TIMEOUT_MS) {
   DELIVER();
 }
 
-// When the console was last looked at: a poll that must not wait looks
-// again only in a later millisecond.
-uint64_t LAST_QUICK_READ_MS = ~uint64_t(0);
-
-// As on the terminal: with keys waiting the display is left as it is
-// until they are taken, a poll that must not wait reads at most once a
-// millisecond, and with nothing to do the wait is for input.
-void POLL(bool, bool IDLE) {
-  if (pc::KEYS_QUEUED() == 0) UPDATE();
-  if (!IDLE || pc::KEYS_QUEUED() > 0) {
-    const uint64_t NOW = NOW_MS();
-    if (NOW == LAST_QUICK_READ_MS) return;
-    LAST_QUICK_READ_MS = NOW;
-    READ_INPUT(0);
-  } else {
-    READ_INPUT(-1);
-  }
-  if (pc::DISPLAY_CHANGED && pc::KEYS_QUEUED() == 0) UPDATE();
-}
-
-void WAIT(uint32_t MS) {
-  UPDATE();
-  const uint64_t END = NOW_MS() + MS;
-  for (;;) {
-    const uint64_t NOW = NOW_MS();
-    if (NOW >= END) break;
-    READ_INPUT(int(END - NOW));
-  }
-}
-
 // ---- The speaker -----------------------------------------------------------------
 
 // Beep sounds a tone for a given time and returns only then, so tones are
@@ -517,6 +487,10 @@ void TONE(uint32_t HZ) {
 
 void NO_TEXT(const char*, size_t) {}
 
+// Nothing goes on between two looks at the console: what a look read went
+// to the machine then, or waits for the page to show.
+void NO_HAND_ON() {}
+
 [[noreturn]] void CLOSE(int CODE) {
   UPDATE();
   GIVE_BACK();
@@ -557,7 +531,8 @@ bool OPEN() {
   DWORD BUTTONS = 0;
   pc::MOUSE_ATTACHED = GetNumberOfConsoleMouseButtons(&BUTTONS) && BUTTONS > 0;
   pc::ADAPTER_KIND = pc::ADAPTER::VGA;
-  pc::FRONT_END = pc::FRONT{POLL, WAIT, NOW_MS, TONE, NO_TEXT, CLOSE};
+  pc::FRONT_END =
+      pc::FRONT{pc::LIVE_POLL, pc::LIVE_WAIT, UPDATE, READ_INPUT, NO_HAND_ON, NOW_MS, TONE, NO_TEXT, CLOSE};
   return true;
 }
 

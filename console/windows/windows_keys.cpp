@@ -125,6 +125,34 @@ bool SHIFT_OR_LOCK(uint16_t VK) {
          VK == VKEY_NUMLOCK || VK == VKEY_SCROLL;
 }
 
+// A key that types a character; with Alt or Ctrl the PC's entry for the
+// key in its place on a US keyboard.
+ENTRY TYPING_KEY(uint16_t VK, uint16_t CHAR, bool ALT, bool CTRL) {
+  const bool LETTER = VK >= 'A' && VK <= 'Z', DIGIT = VK >= '0' && VK <= '9';
+  if (ALT) {
+    if (CHAR >= 32) return ALT_CHARACTER(CHAR);
+    // No character given: the key by its place on a US keyboard.
+    if (LETTER || DIGIT) return ALT_CHARACTER(VK);
+    if (VK == VKEY_OEM_MINUS) return ALT_CHARACTER('-');
+    if (VK == VKEY_OEM_PLUS) return ALT_CHARACTER('=');
+    return NOTHING;
+  }
+  if (CTRL) {
+    if (LETTER) return KEY(uint8_t(VK - 'A' + 1), pc::SCAN_OF_CHARACTER(uint8_t(VK - 'A' + 'a')));
+    if (VK == '2') return KEY(0, 3);
+    if (VK == '6') return KEY(30, 7);
+    if (VK == VKEY_OEM_MINUS) return KEY(31, 12);
+    if (CHAR < 32) return CONTROL_CHARACTER(CHAR);
+  }
+  if (CHAR == 0) return NOTHING;
+  if (CHAR < 32) {
+    const ENTRY E = CONTROL_CHARACTER(CHAR);
+    if (E.ANY) return E;
+    return KEY(uint8_t(CHAR), pc::SCAN_OF_CHARACTER(uint8_t(CHAR)));
+  }
+  return CHARACTER(CHAR);
+}
+
 }   // namespace
 
 ALT_NUMBER ALT_TYPED{false, 0};
@@ -170,29 +198,7 @@ ENTRY KEY_DOWN(uint16_t VK, uint16_t CHAR, uint32_t STATE) {
     case VKEY_DIVIDE: return ALT ? KEY(0, 164) : CTRL ? KEY(0, 149) : KEY('/', 53);
     default: break;
   }
-  const bool LETTER = VK >= 'A' && VK <= 'Z', DIGIT = VK >= '0' && VK <= '9';
-  if (ALT) {
-    if (CHAR >= 32) return ALT_CHARACTER(CHAR);
-    // No character given: the key by its place on a US keyboard.
-    if (LETTER || DIGIT) return ALT_CHARACTER(VK);
-    if (VK == VKEY_OEM_MINUS) return ALT_CHARACTER('-');
-    if (VK == VKEY_OEM_PLUS) return ALT_CHARACTER('=');
-    return NOTHING;
-  }
-  if (CTRL) {
-    if (LETTER) return KEY(uint8_t(VK - 'A' + 1), pc::SCAN_OF_CHARACTER(uint8_t(VK - 'A' + 'a')));
-    if (VK == '2') return KEY(0, 3);
-    if (VK == '6') return KEY(30, 7);
-    if (VK == VKEY_OEM_MINUS) return KEY(31, 12);
-    if (CHAR < 32) return CONTROL_CHARACTER(CHAR);
-  }
-  if (CHAR == 0) return NOTHING;
-  if (CHAR < 32) {
-    const ENTRY E = CONTROL_CHARACTER(CHAR);
-    if (E.ANY) return E;
-    return KEY(uint8_t(CHAR), pc::SCAN_OF_CHARACTER(uint8_t(CHAR)));
-  }
-  return CHARACTER(CHAR);
+  return TYPING_KEY(VK, CHAR, ALT, CTRL);
 }
 
 ENTRY ALT_RELEASED(uint16_t CHAR) {
