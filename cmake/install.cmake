@@ -9,10 +9,10 @@ include(CMakePackageConfigHelpers)
 # The headers a program includes: the library's modules, the machine and
 # console services, and each front end's open call. The front ends' insides
 # (the sequence layer, the terminal's kinds, buffer and signals) stay here.
-file(GLOB TTT5_UI_HEADERS ${PROJECT_SOURCE_DIR}/ui/*.h)
-# The number conversions behind the string helpers are theirs alone.
-list(REMOVE_ITEM TTT5_UI_HEADERS ${PROJECT_SOURCE_DIR}/ui/decimal.h)
-install(FILES ${TTT5_UI_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/ui COMPONENT development)
+# The number conversions behind the string helpers (ui/decimal.h) are
+# theirs alone.
+install(FILES ui/fastttt5.h ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/ui COMPONENT development)
 install(FILES console/pc.h console/console.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console COMPONENT development)
 install(FILES console/terminal/terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console/terminal
         COMPONENT development)

@@ -3,12 +3,7 @@
 # and runs it whole on the installed scripted front end.
 set(WORK ${BUILD_DIR}/installed-example)
 file(REMOVE_RECURSE ${WORK})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE OUT)
-  if(NOT RC EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${OUT}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/ask_number -B ${WORK}/build -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${WORK}/prefix)
