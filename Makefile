@@ -144,4 +144,4 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
-	rm -rf $(WINDOWS_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD)
