@@ -117,7 +117,7 @@ browser-check: web
 windows-test: windows
 	@tools/packages.sh build test windows
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,wine_console_test)
-	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/wine_console_test
+	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/tests/wine_console_test
 
 # The Debian packages pay and libttt5-dev, built into PACKAGE_BUILD; then
 # (package-test, as root) installed with apt-get into a clean Debian root
@@ -144,4 +144,4 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
-	rm -rf $(WINDOWS_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD)

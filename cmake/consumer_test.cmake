@@ -6,13 +6,7 @@
 set(WORK ${BUILD_DIR}/consumers/${WAY})
 set(CONSUMERS ${SOURCE_DIR}/tests/consumers)
 file(REMOVE_RECURSE ${WORK})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE OUT)
-  if(NOT RC EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${OUT}")
-  endif()
-  set(OUT "${OUT}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 # Configures, builds and runs a consumer project; the arguments go to its
 # configure step.
 function(consumer PROJECT)
@@ -46,9 +40,11 @@ if(WAY STREQUAL "subdirectory" OR WAY STREQUAL "fetchcontent")
   consumer(${WAY} -DTTT5_SOURCE=${SOURCE_DIR})
 elseif(WAY STREQUAL "installed")
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
-  # Only the public headers are installed, and each compiles on its own
-  # against them alone.
-  file(GLOB_RECURSE HEADERS RELATIVE ${WORK}/prefix/include/ttt5 ${WORK}/prefix/include/ttt5/*)
+  # Only the public headers are installed (every file under include/ttt5,
+  # as find lists them), and each compiles on its own against them alone.
+  run(find ${WORK}/prefix/include/ttt5 -type f -printf "%P\n")
+  string(STRIP "${OUT}" HEADERS)
+  string(REPLACE "\n" ";" HEADERS "${HEADERS}")
   list(SORT HEADERS)
   set(PUBLIC console/console.h console/pc.h console/script/script.h console/terminal/terminal.h ui/fastttt5.h
              ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h)

@@ -10,12 +10,10 @@ include(CMakePackageConfigHelpers)
 # console services, and each front end's open call. The front ends' insides
 # (the sequence layer, the terminal's kinds, buffer and signals) stay here,
 # and so do the modules' and the machine's own (each *_internal.h, for the
-# tests beside the header it completes).
-file(GLOB TTT5_UI_HEADERS ${PROJECT_SOURCE_DIR}/ui/*.h)
-list(FILTER TTT5_UI_HEADERS EXCLUDE REGEX "_internal\\.h$")
-# The number conversions behind the string helpers are theirs alone.
-list(REMOVE_ITEM TTT5_UI_HEADERS ${PROJECT_SOURCE_DIR}/ui/decimal.h)
-install(FILES ${TTT5_UI_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/ui COMPONENT development)
+# tests beside the header it completes). The number conversions behind the
+# string helpers (ui/decimal.h) are theirs alone.
+install(FILES ui/fastttt5.h ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/ui COMPONENT development)
 install(FILES console/pc.h console/console.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console COMPONENT development)
 install(FILES console/terminal/terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console/terminal
         COMPONENT development)

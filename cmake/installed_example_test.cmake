@@ -1,20 +1,16 @@
-# Installs the library into a fresh prefix and builds the example against
-# it, once with its CMake package and once with pkg-config, as a user would,
-# and runs it whole on the installed scripted front end.
+# Installs the library into a fresh prefix and builds the examples against
+# it, once with its CMake package and once with pkg-config (ask_number), as
+# a user would, and runs ask_number whole on the installed scripted front
+# end.
 set(WORK ${BUILD_DIR}/installed-example)
 file(REMOVE_RECURSE ${WORK})
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE OUT)
-  if(NOT RC EQUAL 0)
-    message(FATAL_ERROR "failed: ${ARGN}\n${OUT}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/ask_number -B ${WORK}/build -G ${GENERATOR}
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK}/build -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${WORK}/prefix)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
-if(NOT EXISTS ${WORK}/build/ask_number)
-  message(FATAL_ERROR "the example was not built")
+if(NOT EXISTS ${WORK}/build/ask_number OR NOT EXISTS ${WORK}/build/menu)
+  message(FATAL_ERROR "the examples were not built")
 endif()
 # Built against the installed library, the example runs whole.
 run(${WORK}/build/ask_number_check)

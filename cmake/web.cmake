@@ -5,40 +5,27 @@
 # which `make web` fills from the npm registry). Nothing of the page is
 # fetched from elsewhere when it runs.
 
-function(pay_web_options TARGET)
-  target_compile_options(${TARGET} PRIVATE -Wall -Wextra -Wpedantic -Werror -Os)
-endfunction()
-
-file(GLOB TTT5_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/ui/*.cpp)
-add_library(ttt5 STATIC ${TTT5_UI_SOURCES} console/pc.cpp console/console.cpp)
-target_include_directories(ttt5 PUBLIC ${CMAKE_SOURCE_DIR})
-pay_web_options(ttt5)
-
-file(GLOB TTT5_SEQUENCES_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/console/sequences/*.cpp)
-add_library(ttt5_sequences STATIC ${TTT5_SEQUENCES_SOURCES})
-target_link_libraries(ttt5_sequences PUBLIC ttt5)
-pay_web_options(ttt5_sequences)
-
-add_library(ttt5_web STATIC console/web/web_console.cpp)
-target_link_libraries(ttt5_web PUBLIC ttt5 ttt5_sequences)
-pay_web_options(ttt5_web)
-
-file(GLOB PAY_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.cpp)
-list(REMOVE_ITEM PAY_APP_SOURCES ${CMAKE_SOURCE_DIR}/app/main.cpp)
-add_library(pay_app STATIC ${PAY_APP_SOURCES})
-target_link_libraries(pay_app PUBLIC ttt5)
-pay_web_options(pay_app)
-
-# The program's blocking waits unwind to the browser and back (ASYNCIFY);
-# power-off ends the runtime, so that the page hears the exit code.
+# The page is downloaded: everything built for size (the tests for speed,
+# below). The library goes into the one module: archives only.
+add_compile_options(-Os)
+set(BUILD_SHARED_LIBS OFF)
 # The linker's JavaScript passes need Debian's node modules (acorn), which
 # a node other than Debian's own does not look for.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
-add_executable(pay app/main.cpp)
-target_link_libraries(pay PRIVATE pay_app ttt5_web)
-pay_web_options(pay)
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+# The scripted front end only for the tests below.
+set_target_properties(ttt5_script PROPERTIES EXCLUDE_FROM_ALL ON)
+
+add_library(ttt5_web STATIC console/web/web_console.cpp)
+target_link_libraries(ttt5_web PUBLIC ttt5 ttt5_sequences)
+pay_target_options(ttt5_web)
+
+if(PAY_PROGRAM)
+# The program's blocking waits unwind to the browser and back (ASYNCIFY);
+# power-off ends the runtime, so that the page hears the exit code.
+target_link_libraries(pay PRIVATE ttt5_web)
 target_link_options(pay PRIVATE -Os -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFILESYSTEM=0)
-set_target_properties(pay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} SUFFIX .js)
+set_target_properties(pay PROPERTIES SUFFIX .js)
 
 # The page's font, so that every glyph the program shows looks the same on
 # any machine, whatever fonts it has: Debian's DejaVu Sans Mono cut down by
@@ -58,12 +45,12 @@ foreach(NEEDED PAY_WEB_FONT PAY_WEB_FONT_LICENSE PAY_PYFTSUBSET PAY_NODE)
 endforeach()
 add_executable(web_font_codes console/web/font_codes.cpp)
 target_link_libraries(web_font_codes PRIVATE ttt5_sequences)
-pay_web_options(web_font_codes)
+pay_target_options(web_font_codes)
 target_link_options(web_font_codes PRIVATE -Os -sENVIRONMENT=node -sNODERAWFS=1
                     -sWASM_ASYNC_COMPILATION=0)
-set_target_properties(web_font_codes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/font SUFFIX .js)
-set(FONT_CODES ${CMAKE_BINARY_DIR}/font/codes.txt)
-set(FONT ${CMAKE_BINARY_DIR}/dejavu-sans-mono.woff2)
+set_target_properties(web_font_codes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/font SUFFIX .js)
+set(FONT_CODES ${PROJECT_BINARY_DIR}/font/codes.txt)
+set(FONT ${PROJECT_BINARY_DIR}/dejavu-sans-mono.woff2)
 add_custom_command(OUTPUT ${FONT_CODES}
   COMMAND ${PAY_NODE} $<TARGET_FILE:web_font_codes> ${FONT_CODES}
   DEPENDS web_font_codes VERBATIM)
@@ -72,18 +59,20 @@ add_custom_command(OUTPUT ${FONT}
           --drop-tables+=GDEF,GPOS,GSUB,FFTM --name-IDs=* --output-file=${FONT}
   DEPENDS ${FONT_CODES} ${PAY_WEB_FONT} VERBATIM)
 add_custom_target(web_font ALL DEPENDS ${FONT})
-configure_file(${PAY_WEB_FONT_LICENSE} ${CMAKE_BINARY_DIR}/dejavu-LICENSE COPYONLY)
+configure_file(${PAY_WEB_FONT_LICENSE} ${PROJECT_BINARY_DIR}/dejavu-LICENSE COPYONLY)
 
-set(XTERM ${CMAKE_SOURCE_DIR}/console/web/node_modules/@xterm/xterm)
+set(XTERM ${PROJECT_SOURCE_DIR}/console/web/node_modules/@xterm/xterm)
 if(NOT EXISTS ${XTERM}/lib/xterm.js)
   message(FATAL_ERROR "xterm.js is missing: `make web` installs it (npm ci in console/web)")
 endif()
 foreach(FILE index.html page.js)
-  configure_file(console/web/${FILE} ${CMAKE_BINARY_DIR}/${FILE} COPYONLY)
+  configure_file(console/web/${FILE} ${PROJECT_BINARY_DIR}/${FILE} COPYONLY)
 endforeach()
-configure_file(${XTERM}/lib/xterm.js ${CMAKE_BINARY_DIR}/xterm.js COPYONLY)
-configure_file(${XTERM}/css/xterm.css ${CMAKE_BINARY_DIR}/xterm.css COPYONLY)
-configure_file(${XTERM}/LICENSE ${CMAKE_BINARY_DIR}/xterm-LICENSE COPYONLY)
+configure_file(${XTERM}/lib/xterm.js ${PROJECT_BINARY_DIR}/xterm.js COPYONLY)
+configure_file(${XTERM}/css/xterm.css ${PROJECT_BINARY_DIR}/xterm.css COPYONLY)
+configure_file(${XTERM}/LICENSE ${PROJECT_BINARY_DIR}/xterm-LICENSE COPYONLY)
+
+endif()
 
 # The library's string and number tests and its field tests, built against
 # GoogleTest's sources (Debian's googletest) into tests/, one module each,
@@ -91,23 +80,21 @@ configure_file(${XTERM}/LICENSE ${CMAKE_BINARY_DIR}/xterm-LICENSE COPYONLY)
 # not the native one, and its number conversions are the ones that differ.
 # Not part of the page.
 set(PAY_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's sources")
-if(EXISTS ${PAY_GTEST_SOURCE}/src/gtest-all.cc)
+if(PAY_TESTS AND EXISTS ${PAY_GTEST_SOURCE}/src/gtest-all.cc)
   add_library(web_gtest STATIC EXCLUDE_FROM_ALL ${PAY_GTEST_SOURCE}/src/gtest-all.cc
                                                 ${PAY_GTEST_SOURCE}/src/gtest_main.cc)
   target_include_directories(web_gtest SYSTEM PUBLIC ${PAY_GTEST_SOURCE}/include)
   target_include_directories(web_gtest PRIVATE ${PAY_GTEST_SOURCE})
   target_compile_options(web_gtest PRIVATE -O2)
-  add_library(ttt5_script STATIC EXCLUDE_FROM_ALL console/script/script.cpp)
-  target_link_libraries(ttt5_script PUBLIC ttt5)
-  pay_web_options(ttt5_script)
   add_custom_target(web_tests)
   foreach(NAME decimal_test strnttt5_test readttt5_edit_test readttt5_prompt_test)
     add_executable(${NAME} EXCLUDE_FROM_ALL tests/${NAME}.cpp)
     target_link_libraries(${NAME} PRIVATE ttt5_script web_gtest)
-    target_compile_options(${NAME} PRIVATE -Wall -Wextra -Wpedantic -Werror -O2)
+    pay_target_options(${NAME})
+    target_compile_options(${NAME} PRIVATE -O2)
     # The page hears the program's exit code when it ends.
     target_link_options(${NAME} PRIVATE -O2 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
-    set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests SUFFIX .js)
+    set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests SUFFIX .js)
     add_dependencies(web_tests ${NAME})
   endforeach()
 endif()

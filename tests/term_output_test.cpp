@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/sequences/term_glyphs.h"
-#include "tests/vterm_screen.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 

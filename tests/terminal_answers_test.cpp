@@ -7,11 +7,12 @@
 // they were typed, and nothing of an answer or a sequence ever shows on the
 // screen or in a field.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // screen, keys, and the terminal's settings the same after every way out.
 // PAY_E2E_BINARY in the environment runs another binary in place of the
 // program.
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 #include <gtest/gtest.h>
 

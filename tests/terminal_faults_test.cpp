@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -22,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

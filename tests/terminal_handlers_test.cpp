@@ -20,7 +20,7 @@
 #include "app/pay.h"
 #include "console/pc.h"
 #include "console/terminal/terminal.h"
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The real program through mosh, with TERM=xterm-256color, whose description
 // lists the repeat sequence, which mosh does not do. mosh-server runs on the
 // loopback address with the program in its own pseudo-terminal, and
-// mosh-client runs on the user's terminal (tests/user_terminal.h), an 80 x 25
+// mosh-client runs on the user's terminal (tests/support/user_terminal.h), an 80 x 25
 // pseudo-terminal read by libvterm. Keys go in as an xterm sends them; mosh
 // draws on the user's terminal what its own emulator made of the program's
 // output, and every screen and the editing keys are compared cell for cell
@@ -34,7 +34,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/user_terminal.h"
+#include "tests/support/user_terminal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The real program inside tmux and GNU screen. The test is the user's
-// terminal (tests/user_terminal.h): an 80 x 25 pseudo-terminal
+// terminal (tests/support/user_terminal.h): an 80 x 25 pseudo-terminal
 // (TERM=xterm-256color, UTF-8) running the multiplexer's client, which runs
 // the program in a pane or window of its own with the TERM of the case.
 // Keys go in as an xterm sends them, and what the multiplexer draws on the
@@ -31,7 +31,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/user_terminal.h"
+#include "tests/support/user_terminal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // 80 x 25 pseudo-terminal with the program on it, read by libvterm with the
 // repeat taken out, whose answers go nowhere. Every screen, the editing
 // keys and the insert cursor are compared cell for cell with the scripted
-// console's screens of the same session (tests/user_terminal.h).
+// console's screens of the same session (tests/support/user_terminal.h).
 //
 // libvterm and not pyte (Debian's python3-pyte 0.8, which has no repeat
 // and, unless its owner wires them, no answers): pyte also lacks what
@@ -18,7 +18,7 @@
 // repeat but answering, between the program and libvterm.
 #include <gtest/gtest.h>
 
-#include "tests/user_terminal.h"
+#include "tests/support/user_terminal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "console/script/script.h"
 #include "console/sequences/term_glyphs.h"
 #include "console/sequences/term_output.h"
-#include "tests/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

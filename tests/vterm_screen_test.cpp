@@ -2,7 +2,7 @@
 // adds to libvterm (colour numbers, the glyph text, the tally of unknown
 // sequences, mouse and line-drawing questions) reads back right, so that a
 // fault it hid could not pass for the program's.
-#include "tests/vterm_screen.h"
+#include "tests/support/vterm_screen.h"
 
 #include <gtest/gtest.h>
 

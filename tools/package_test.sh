@@ -2,7 +2,7 @@
 # Installs the packages that tools/package.sh built (in OUT) into a clean
 # Debian root made by debootstrap, with apt-get as a user would, then runs
 # the installed pay under a pseudo-terminal to its first question and builds
-# the example against the installed library (CMake package, static and
+# the examples against the installed library (CMake package, static and
 # shared, and pkg-config), and runs it. Needs root and Debian's mirror; the
 # mounts live in a mount namespace of their own and go with it.
 set -euo pipefail
@@ -18,7 +18,8 @@ if [ ! -x "$ROOT/usr/bin/apt-get" ]; then
 fi
 mkdir -p "$ROOT/tmp/work"
 cp "$OUT"/pay_*.deb "$OUT"/libttt5-dev_*.deb "$ROOT/tmp/work/"
-cp -r examples/ask_number "$ROOT/tmp/work/example"
+rm -rf "$ROOT/tmp/work/examples"
+cp -r examples "$ROOT/tmp/work/examples"
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 
 exec unshare --mount --propagation private bash -euo pipefail -c '
@@ -65,14 +66,14 @@ print("pay asked its first question; exit code after Ctrl-C:", code)
 sys.exit(0 if code == 255 else 1)
 PY
 
-echo "== the example against the installed development package"
+echo "== the examples against the installed development package"
 in_root apt-get install -y -q --no-install-recommends g++ cmake ninja-build >/dev/null
 for shared in OFF ON; do
-  in_root sh -c "rm -rf /tmp/work/build && cmake -S /tmp/work/example -B /tmp/work/build -G Ninja -Dttt5_SHARED=$shared >/dev/null && cmake --build /tmp/work/build >/dev/null && /tmp/work/build/ask_number_check"
+  in_root sh -c "rm -rf /tmp/work/build && cmake -S /tmp/work/examples -B /tmp/work/build -G Ninja -Dttt5_SHARED=$shared >/dev/null && cmake --build /tmp/work/build >/dev/null && /tmp/work/build/ask_number_check"
   if [ "$shared" = ON ]; then
     in_root ldd /tmp/work/build/ask_number_check | grep -q "libttt5.so.1 => /"
   fi
 done
-in_root sh -c "cd /tmp/work/example && c++ -std=c++20 main.cpp ask_number.cpp -o /tmp/work/ask_number_pc \$(pkg-config --cflags --libs ttt5-terminal) && test -x /tmp/work/ask_number_pc"
+in_root sh -c "cd /tmp/work/examples/ask_number && c++ -std=c++20 main.cpp ask_number.cpp -o /tmp/work/ask_number_pc \$(pkg-config --cflags --libs ttt5-terminal) && test -x /tmp/work/ask_number_pc"
 echo "== the packages install and work in a clean root"
 ' bash "$ROOT"

@@ -2,11 +2,12 @@
 // console's screens of the same sessions.
 //
 // In a terminal: wine's console draws into the pseudo-terminal it runs in,
-// here tmux's pane on an 80 x 25 pseudo-terminal that the test reads back
-// through libvterm, as the multiplexer tests do; keys go in as an xterm
-// sends them. Compared: every cell's glyph and colours, the cursor's place
-// and visibility (wine's console passes no cursor size to a terminal), the
-// exit code after Ctrl-C.
+// here tmux's pane on the user's terminal of the multiplexer tests
+// (tests/support/user_terminal.h), an 80 x 25 pseudo-terminal read back
+// through libvterm; keys go in as an xterm sends them. Compared: every
+// cell's glyph and colours, the cursor's place and visibility (wine's
+// console passes no cursor size to a terminal), the exit code after Ctrl-C
+// and the terminal as it is left.
 //
 // In a window: wine's windowed console on an X server of its own (Xvfb),
 // driven with xdotool, which also reports mouse clicks and window sizes.
@@ -20,13 +21,11 @@
 // not built (make windows) or wine, tmux, Xvfb or xdotool is missing;
 // PAY_WINE_TESTS_REQUIRED=1 (make windows-test) makes that a failure.
 // PAY_WINDOWS_BUILD names the folder of pay.exe and console_peek.exe;
-// WINE_DUMP=FILE keeps what tmux sent to the test's terminal, for looking
-// into a failure.
+// MUX_DUMP=PREFIX keeps what tmux sent to the test's terminal in
+// PREFIX.wine, for looking into a failure.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -45,23 +44,19 @@
 #include <system_error>
 #include <vector>
 
-#include "app/pay.h"
-#include "console/pc.h"
 #include "console/script/script.h"
 #include "console/sequences/term_glyphs.h"
 #include "console/windows/windows_cells.h"
-#include "tests/key_script.h"
-#include "tests/vterm_screen.h"
+#include "tests/support/user_terminal.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
+namespace ut = user_terminal;
 namespace vt = vterm_screen;
-
-uint64_t NOW_MS() {
-  timespec T{};
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
-}
+using ut::CHECK;
+using ut::NOW_MS;
+using ut::STEP;
 
 // wine starts within this, however loaded the machine (a fresh prefix is
 // made once, before).
@@ -98,35 +93,34 @@ std::string WINDOWS_PATH(const std::string& P) {
   return W;
 }
 
-// Runs ARGS with the extra environment, output to /dev/null, for at most
-// MS; its exit code, or -1 (killed) when it did not end in time.
-int RUN_COMMAND(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV, int MS) {
+// Starts ARGS with the extra environment in a process group of its own,
+// its input and output on /dev/null and no other file open but KEEP_FD.
+pid_t SPAWN(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV, int KEEP_FD = -1) {
   const pid_t PID = fork();
   if (PID == 0) {
+    setpgid(0, 0);
     const int NUL = open("/dev/null", O_RDWR);
     dup2(NUL, 0);
     dup2(NUL, 1);
     dup2(NUL, 2);
-    setpgid(0, 0);
+    for (int FD = 3; FD < 256; ++FD)
+      if (FD != KEEP_FD) close(FD);
     for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
-    std::vector<char*> ARGV;
-    for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
-    ARGV.push_back(nullptr);
-    execvp(ARGV[0], ARGV.data());
-    _exit(127);
+    ut::EXEC(ARGS);
   }
+  return PID;
+}
+
+// Runs ARGS with the extra environment, output to /dev/null, for at most
+// MS; its exit code, or -1 (killed) when it did not end in time.
+int RUN_COMMAND(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV, int MS) {
+  const pid_t PID = SPAWN(ARGS, ENV);
   if (PID < 0) return -1;
-  const uint64_t END = NOW_MS() + uint64_t(MS);
-  int STATUS = 0;
-  for (;;) {
-    if (waitpid(PID, &STATUS, WNOHANG) == PID) return WIFEXITED(STATUS) ? WEXITSTATUS(STATUS) : -1;
-    if (NOW_MS() >= END) {
-      kill(-PID, SIGKILL);
-      waitpid(PID, nullptr, 0);
-      return -1;
-    }
-    usleep(10000);
-  }
+  const int STATUS = ut::WAIT_CHILD(PID, MS);
+  if (STATUS != -1) return WIFEXITED(STATUS) ? WEXITSTATUS(STATUS) : -1;
+  kill(-PID, SIGKILL);
+  waitpid(PID, nullptr, 0);
+  return -1;
 }
 
 // ---- The wine prefix -----------------------------------------------------------
@@ -202,45 +196,17 @@ std::string MISSING(const std::vector<std::string>& PROGRAMS, bool PEEK) {
     }                                                \
   } while (0)
 
-// ---- The scripted console's screens of a session --------------------------------
-
-// One step: keys, then the screen they lead to. The keys are written for
-// the scripted console (key_script notation) and as what reaches wine.
-struct STEP {
-  const char* LABEL;
-  const char* KEYS;
-  const char* TYPED;             // a terminal's bytes, or xdotool's arguments ("key x", "click 1")
-  const char* SHOWS = nullptr;   // a text the screen shows once it is up
-  bool COMPARE = true;           // false: only waited for, on the way to the screens a test is about
-};
-
-void PROGRAM() { PAY::MAIN(); }
-
-script::RESULT EXPECTED(const std::vector<STEP>& STEPS) {
-  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
-  script::RESET(true);
-  for (const STEP& S : STEPS) {
-    key_script::QUEUE(S.KEYS);
-    script::SNAPSHOT(S.LABEL);
-  }
-  return script::RUN(PROGRAM);
-}
-
-bool IS_BLANK(uint8_t CODE) { return CODE == 0 || CODE == ' ' || CODE == 255; }
-
-std::string GLYPH(uint8_t CODE) {
-  char BUF[4];
-  return std::string(BUF, size_t(term_glyphs::UTF8(term_glyphs::UNICODE_OF(CODE), BUF)));
-}
+// The scripted console's screens of a session, on a machine with a mouse
+// as the Windows console is.
+script::RESULT WINDOWS_SCREENS(const std::vector<STEP>& STEPS) { return ut::EXPECTED(STEPS, true); }
 
 // ---- wine's console in a terminal: tmux -----------------------------------------
 
+// tmux on the user's terminal, and its folder (configuration, socket, the
+// pane's terminal's name).
 struct TTY_SESSION {
   std::string FOLDER;
-  pid_t CLIENT = -1;
-  int MASTER = -1;
-  vt::TERMINAL T{80, 25};
-  size_t REPLIED = 0;
+  ut::TERMINAL T;
 
   TTY_SESSION() = default;
   TTY_SESSION(const TTY_SESSION&) = delete;
@@ -250,23 +216,15 @@ struct TTY_SESSION {
   void STOP() {
     if (FOLDER.empty()) return;
     RUN_COMMAND({"tmux", "-S", FOLDER + "/tmux.socket", "kill-server"}, {}, 5000);
-    if (CLIENT > 0) {
-      const uint64_t END = NOW_MS() + 3000;
-      while (waitpid(CLIENT, nullptr, WNOHANG) == 0 && NOW_MS() < END) usleep(10000);
-      kill(CLIENT, SIGKILL);
-      waitpid(CLIENT, nullptr, WNOHANG);
-    }
-    if (MASTER >= 0) close(MASTER);
+    ut::STOP(T, 3000);
+    ut::CLOSE(T);
     std::error_code IGNORED;
     std::filesystem::remove_all(FOLDER, IGNORED);
     FOLDER.clear();
-    CLIENT = MASTER = -1;
-    T = vt::TERMINAL{80, 25};
-    REPLIED = 0;
   }
 };
 
-// tmux on an 80 x 25 terminal, its pane running pay.exe under wine, then a
+// tmux on the user's terminal, its pane running pay.exe under wine, then a
 // line telling the exit code (the shell outlives the interrupt that wine's
 // console sends its terminal's processes at Ctrl-C). Home and End reach wine in the forms its
 // console reads (xterm's), not tmux's own; tmux repeats no characters on
@@ -284,6 +242,11 @@ struct TTY_SESSION {
 // program has ended and wine has returned: the line after waits for the
 // prefix's last process (wineserver -w), so that it comes after that reset.
 // The pane names its terminal in pane.tty first, for CONSOLE_TAKES_KEYS.
+//
+// wine's console leaves light grey on black to the terminal's default
+// colours and blinks by hiding the glyph; it takes longer than a terminal
+// program to start and to answer a key, and draws a screen in more than
+// one go, so that only the time limits end a wait for a screen.
 bool LAUNCH_TTY(TTY_SESSION& S) {
   char TEMPLATE[] = "/tmp/pay-wine-tmux-XXXXXX";
   if (!mkdtemp(TEMPLATE)) return false;
@@ -296,80 +259,23 @@ bool LAUNCH_TTY(TTY_SESSION& S) {
                                             "set -as terminal-overrides ',*:rep@'\n"
                                             "bind -n Home send-keys -H 1b 5b 48\n"
                                             "bind -n End send-keys -H 1b 5b 46\n";
-  const std::vector<std::string> ARGS = {"tmux",
-                                         "-S",
-                                         S.FOLDER + "/tmux.socket",
-                                         "-f",
-                                         S.FOLDER + "/tmux.conf",
-                                         "new-session",
-                                         "sh",
-                                         "-c",
-                                         "trap : INT; tty >\"$1\"; wine \"$0\"; CODE=$?; wineserver -w; echo "
-                                         "\"[pay ended: $CODE]\"; exec sleep 120",
-                                         PAY_EXE(),
-                                         S.FOLDER + "/pane.tty"};
-  winsize W{};
-  W.ws_row = 25;
-  W.ws_col = 80;
-  int SLAVE = -1;
-  if (openpty(&S.MASTER, &SLAVE, nullptr, nullptr, &W) != 0) return false;
-  const std::vector<std::string> ENV = WINE_ENV();
-  S.CLIENT = fork();
-  if (S.CLIENT == 0) {
-    setsid();
-    ioctl(SLAVE, TIOCSCTTY, 0);
-    dup2(SLAVE, 0);
-    dup2(SLAVE, 1);
-    dup2(SLAVE, 2);
-    close(S.MASTER);
-    if (SLAVE > 2) close(SLAVE);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_TMPDIR", "STY", "COLORTERM", "DISPLAY"})
-      unsetenv(V);
-    for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
-    std::vector<char*> ARGV;
-    for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
-    ARGV.push_back(nullptr);
-    execvp(ARGV[0], ARGV.data());
-    _exit(127);
-  }
-  close(SLAVE);
-  return S.CLIENT > 0;
+  S.T.NAME = "wine";
+  S.T.GREY_ON_BLACK_AS_DEFAULT = true;
+  S.T.BLINK_BY_HIDING = true;
+  S.T.START_MS = START_TIMEOUT_MS;
+  S.T.KEY_MS = STEP_TIMEOUT_MS;
+  S.T.QUIET_MS = 0;
+  return ut::START(
+      S.T,
+      {"tmux", "-S", S.FOLDER + "/tmux.socket", "-f", S.FOLDER + "/tmux.conf", "new-session", "sh", "-c",
+       "trap : INT; tty >\"$1\"; wine \"$0\"; CODE=$?; wineserver -w; echo "
+       "\"[pay ended: $CODE]\"; exec sleep 120",
+       PAY_EXE(), S.FOLDER + "/pane.tty"},
+      WINE_ENV());
 }
 
-void DRAIN(TTY_SESSION& S, int MS) {
-  pollfd P{S.MASTER, POLLIN, 0};
-  if (poll(&P, 1, MS) <= 0) return;
-  char BUF[16384];
-  const ssize_t N = read(S.MASTER, BUF, sizeof BUF);
-  if (N <= 0) {
-    usleep(uint32_t(MS) * 1000);
-    return;
-  }
-  vt::FEED(S.T, std::string(BUF, size_t(N)));
-  if (const char* DUMP = std::getenv("WINE_DUMP")) std::ofstream(DUMP, std::ios::app).write(BUF, N);
-  const std::string& R = vt::REPLIES(S.T);
-  if (R.size() > S.REPLIED) {
-    if (write(S.MASTER, R.data() + S.REPLIED, R.size() - S.REPLIED) < 0) {}
-    S.REPLIED = R.size();
-  }
-}
-
-bool AWAIT_TTY(TTY_SESSION& S, const std::function<bool()>& DONE, int MS) {
-  const uint64_t END = NOW_MS() + uint64_t(MS);
-  while (!DONE()) {
-    if (NOW_MS() >= END) return false;
-    DRAIN(S, 20);
-  }
-  return true;
-}
-
-std::string TTY_TEXT(const TTY_SESSION& S) {
-  std::string T;
-  for (int R = 0; R < 25; ++R) T += "|" + vt::ROW_TEXT(S.T, R) + "|\n";
-  return T;
-}
+// The terminal as text, for a failure's message.
+std::string TTY_TEXT(const TTY_SESSION& S) { return ut::SHOWN(S.T); }
 
 // Whether wine's console reads the pane's keys: it turns the terminal's
 // echo and line editing off as it starts reading, which may be a while
@@ -396,105 +302,17 @@ std::string START_TTY(TTY_SESSION& S) {
     S.STOP();
     if (!LAUNCH_TTY(S)) return "tmux could not be started";
     bool ENDED = false;
-    const bool TAKES = AWAIT_TTY(
-        S,
+    const bool TAKES = ut::AWAIT(
+        S.T, 0,
         [&] {
-          ENDED = vt::FIND_ROW(S.T, "[pay ended:") >= 0;
+          ENDED = vt::FIND_ROW(S.T.VT, "[pay ended:") >= 0;
           return ENDED || CONSOLE_TAKES_KEYS(S);
         },
-        START_TIMEOUT_MS);
+        nullptr, START_TIMEOUT_MS);
     if (TAKES && !ENDED) return "";
     if (!ENDED) return "wine's console did not start reading keys; the terminal shows:\n" + TTY_TEXT(S);
   }
   return "wine ended before its console came up, three times; the terminal shows:\n" + TTY_TEXT(S);
-}
-
-// A PC colour as the palette index it reaches the terminal as. wine's
-// console leaves light grey text and a black background in the terminal's
-// default colours, which are those.
-bool SAME_COLOUR(int PC, int SHOWN, bool FOREGROUND) {
-  static const int ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  const int ANSI = ORDER[PC & 7] + (PC & 8 ? 8 : 0);
-  return SHOWN == ANSI || (SHOWN == -1 && PC == (FOREGROUND ? 7 : 0));
-}
-
-// What the terminal shows differently from the snapshot: "" when nothing.
-// A blinking cell may show its glyph or hide it.
-std::string TTY_DIFFERENCES(const TTY_SESSION& S, const script::SCREEN& SHOT) {
-  std::string D;
-  int FAULTS = 0;
-  for (int ROW = 0; ROW < 25; ++ROW) {
-    std::string WANT, GOT;
-    for (int COL = 0; COL < 80; ++COL) {
-      const uint8_t CODE = SHOT.CODE(COL + 1, ROW + 1), A = SHOT.ATTRIBUTE(COL + 1, ROW + 1);
-      const vt::CELL K = vt::AT(S.T, ROW, COL);
-      const bool BLINK_HIDDEN = (A & 0x80) && K.GLYPH == " ";
-      const bool BLANK = IS_BLANK(CODE) || BLINK_HIDDEN;
-      WANT += BLANK ? " " : GLYPH(CODE);
-      GOT += K.GLYPH;
-      bool OK = SAME_COLOUR((A >> 4) & 7, K.BG, false) && !K.UL && !K.REV && !K.BLINK;
-      if (!BLANK) OK = OK && SAME_COLOUR(A & 15, K.FG, true) && !K.BOLD;
-      if (!OK && ++FAULTS <= 6)
-        D += "row " + std::to_string(ROW + 1) + " col " + std::to_string(COL + 1) + ": attribute " +
-             std::to_string(A) + " shown as fg " + std::to_string(K.FG) + " bg " + std::to_string(K.BG) +
-             "\n";
-    }
-    if (GOT != WANT)
-      D += "row " + std::to_string(ROW + 1) + ":\n  shown  \"" + GOT + "\"\n  wanted \"" + WANT + "\"\n";
-  }
-  const vt::CURSOR C = vt::GET_CURSOR(S.T);
-  if (C.VISIBLE != !SHOT.CURSOR_HIDDEN())
-    D += std::string("cursor ") + (C.VISIBLE ? "shown" : "hidden") + ", wanted the other\n";
-  else if (C.VISIBLE && (C.ROW != SHOT.CURSOR_ROW - 1 || C.COL != SHOT.CURSOR_COL - 1))
-    D += "cursor at row " + std::to_string(C.ROW + 1) + " col " + std::to_string(C.COL + 1) +
-         ", wanted row " + std::to_string(SHOT.CURSOR_ROW) + " col " + std::to_string(SHOT.CURSOR_COL) + "\n";
-  return D;
-}
-
-// Each step's keys once the screen before them is up; every screen
-// compared with the scripted console's. False after the first screen that
-// does not come (the keys after it would land elsewhere).
-bool RUN_TTY_STEPS(TTY_SESSION& S, const std::vector<STEP>& STEPS, const script::RESULT& WANT) {
-  for (const STEP& STEP : STEPS) {
-    SCOPED_TRACE(STEP.LABEL);
-    const script::SCREEN* SHOT = WANT.SHOT(STEP.LABEL);
-    if (!SHOT) {
-      ADD_FAILURE() << "no scripted screen";
-      return false;
-    }
-    const std::string BYTES = STEP.TYPED;
-    if (!BYTES.empty() && write(S.MASTER, BYTES.data(), BYTES.size()) != ssize_t(BYTES.size()))
-      ADD_FAILURE() << "write to the terminal failed";
-    const auto UP = [&] { return !STEP.SHOWS || vt::FIND_ROW(S.T, STEP.SHOWS) >= 0; };
-    const auto SAME = [&] { return UP() && (!STEP.COMPARE || TTY_DIFFERENCES(S, *SHOT).empty()); };
-    const bool FIRST = &STEP == &STEPS.front();
-    if (AWAIT_TTY(S, SAME, FIRST ? START_TIMEOUT_MS : STEP_TIMEOUT_MS)) continue;
-    ADD_FAILURE() << "the screen differs from the scripted console's:\n"
-                  << TTY_DIFFERENCES(S, *SHOT) << "the terminal shows:\n"
-                  << TTY_TEXT(S);
-    return false;
-  }
-  return true;
-}
-
-// Ctrl-C ends the program with exit code 255; the line after it comes in
-// the terminal's default rendition, with the cursor shown.
-void EXPECT_TTY_ENDS_AT_CTRL_C(TTY_SESSION& S) {
-  const std::string ENDED = "[pay ended: 255]";
-  if (write(S.MASTER, "\x03", 1) != 1) ADD_FAILURE() << "write to the terminal failed";
-  ASSERT_TRUE(AWAIT_TTY(
-      S, [&] { return vt::FIND_ROW(S.T, "[pay ended:") >= 0; }, STEP_TIMEOUT_MS))
-      << "the program did not end at Ctrl-C:\n"
-      << TTY_TEXT(S);
-  const uint64_t END = NOW_MS() + 300;
-  while (NOW_MS() < END) DRAIN(S, 20);
-  const int ROW = vt::FIND_ROW(S.T, ENDED);
-  ASSERT_GE(ROW, 0) << TTY_TEXT(S);
-  const int COL = int(vt::ROW_TEXT(S.T, ROW).find(ENDED));
-  const vt::CELL K = vt::AT(S.T, ROW, COL);
-  EXPECT_TRUE(K.FG == -1 && K.BG == -1 && !K.BOLD && !K.REV)
-      << "the line after the program is not in the default rendition";
-  EXPECT_TRUE(vt::GET_CURSOR(S.T).VISIBLE) << "the cursor is left hidden";
 }
 
 #define START_TTY_SESSION(S)                                \
@@ -509,56 +327,34 @@ void EXPECT_TTY_ENDS_AT_CTRL_C(TTY_SESSION& S) {
 // Every screen of a session, splash to the continue prompt, cell for cell
 // in its colours, then Ctrl-C.
 TEST(WineTerminal, EveryScreenCellForCellThenCtrlC) {
-  const std::vector<STEP> STEPS = {
-      {"splash", "", "", "Tamberlyn Software"},
-      {"title", "x", "x"},
-      {"period", "x", "x"},
-      {"rate", "1\r", "1\r"},
-      {"hours", "10\r", "10\r"},
-      {"pause", "45\r", "45\r"},
-      {"report", " ", " "},
-      {"continue", " ", " "},
-  };
-  const script::RESULT WANT = EXPECTED(STEPS);
+  const script::RESULT WANT = WINDOWS_SCREENS(ut::EVERY_SCREEN);
   START_TTY_SESSION(S);
-  if (!RUN_TTY_STEPS(S, STEPS, WANT)) return;
-  EXPECT_TTY_ENDS_AT_CTRL_C(S);
+  if (!ut::RUN_STEPS(S.T, ut::EVERY_SCREEN, WANT, false)) return;
+  ut::EXPECT_ENDS_AND_PUT_BACK(S.T);
 }
 
 // The editing keys of a number field, Alt-D, a refused key, Esc in a field
-// and after an error message, as a terminal sends them to wine's console.
+// and after an error message, as a terminal sends them to wine's console:
+// the user's terminal's session of them to the rate question, with a
+// letter typed among them. pay.exe sounds its beep on Windows' own
+// speaker, not on the terminal.
+std::vector<STEP> EDITING_KEYS() {
+  std::vector<STEP> STEPS;
+  for (const STEP& S : ut::EDITING_KEYS) {
+    STEPS.push_back(S);
+    STEPS.back().BELL = false;
+    if (std::string(S.LABEL) == "12 typed") STEPS.push_back({"a letter refused", "a", "a"});
+    if (std::string(S.LABEL) == "rate question") break;
+  }
+  return STEPS;
+}
+
 TEST(WineTerminal, EditingKeysAltDAndARefusedKey) {
-  const std::vector<STEP> STEPS = {
-      {"splash", "", "", "Tamberlyn Software", false},
-      {"title", "x", "x", "For the working stiff", false},
-      {"period question", "x", "x"},
-      {"12 typed", "12", "12"},
-      {"a letter refused", "a", "a"},
-      {"Left", "~L", "\x1b[D"},
-      {"Del", "~D", "\x1b[3~"},
-      {"Home", "~H", "\x1b[H"},
-      {"Ins: insert mode", "~I", "\x1b[2~"},
-      {"3 inserted", "3", "3"},
-      {"End", "~E", "\x1bOF"},
-      {"BackSpace", "\b", "\x7f"},
-      {"Ins: overwrite mode", "~I", "\x1b[2~"},
-      {"Home as SS3 H", "~H", "\x1bOH"},
-      {"4 over the 3", "4", "4"},
-      {"Alt-D clears", "~A",
-       "\x1b"
-       "d"},
-      {"45 typed", "45", "45"},
-      {"Esc: the question again, empty", "\x1b", "\x1b"},
-      {"-1 refused", "-1\r", "-1\r", "Error value must be"},
-      {"Esc puts the value back", "\x1b", "\x1b"},
-      {"rate question", "~A1\r",
-       "\x1b"
-       "d1\r"},
-  };
-  const script::RESULT WANT = EXPECTED(STEPS);
+  const std::vector<STEP> STEPS = EDITING_KEYS();
+  const script::RESULT WANT = WINDOWS_SCREENS(STEPS);
   START_TTY_SESSION(S);
-  if (!RUN_TTY_STEPS(S, STEPS, WANT)) return;
-  EXPECT_TTY_ENDS_AT_CTRL_C(S);
+  if (!ut::RUN_STEPS(S.T, STEPS, WANT, false)) return;
+  ut::EXPECT_ENDS_AND_PUT_BACK(S.T);
 }
 
 // ---- wine's windowed console: Xvfb, xdotool and console_peek ---------------------
@@ -692,26 +488,6 @@ struct X_SESSION {
   }
 };
 
-pid_t SPAWN(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV, int KEEP_FD = -1) {
-  const pid_t PID = fork();
-  if (PID == 0) {
-    setpgid(0, 0);
-    const int NUL = open("/dev/null", O_RDWR);
-    dup2(NUL, 0);
-    dup2(NUL, 1);
-    dup2(NUL, 2);
-    for (int FD = 3; FD < 256; ++FD)
-      if (FD != KEEP_FD) close(FD);
-    for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
-    std::vector<char*> ARGV;
-    for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
-    ARGV.push_back(nullptr);
-    execvp(ARGV[0], ARGV.data());
-    _exit(127);
-  }
-  return PID;
-}
-
 // xdotool's standard output, "" when it fails.
 std::string XDOTOOL(const X_SESSION& X, const std::vector<std::string>& ARGS) {
   char PATH[] = "/tmp/pay-xdotool-XXXXXX";
@@ -831,15 +607,13 @@ void X_INPUT(const X_SESSION& X, const std::string& WHAT) {
 bool RUN_X_STEPS(X_SESSION& X, const std::vector<STEP>& STEPS, const script::RESULT& WANT) {
   for (const STEP& STEP : STEPS) {
     SCOPED_TRACE(STEP.LABEL);
-    const script::SCREEN* SHOT = WANT.SHOT(STEP.LABEL);
-    if (!SHOT) {
-      ADD_FAILURE() << "no scripted screen";
-      return false;
-    }
+    const script::SCREEN* SHOT = ut::SHOT_OF(WANT, STEP);
+    if (!SHOT) return false;
     X_INPUT(X, STEP.TYPED);
     CONSOLE_VIEW V;
     const auto SAME = [&](const CONSOLE_VIEW& W) {
-      return (!STEP.SHOWS || W.SHOWS(STEP.SHOWS)) && (!STEP.COMPARE || VIEW_DIFFERENCES(W, *SHOT).empty());
+      return (!STEP.SHOWS || W.SHOWS(STEP.SHOWS)) &&
+             (STEP.WHAT == CHECK::NOTHING || VIEW_DIFFERENCES(W, *SHOT).empty());
     };
     if (AWAIT_VIEW(X, SAME, &STEP == &STEPS.front() ? START_TIMEOUT_MS : STEP_TIMEOUT_MS, V)) continue;
     ADD_FAILURE() << "the console differs from the scripted console's screen:\n"
@@ -868,23 +642,32 @@ int AWAIT_EXIT(const X_SESSION& X, int MS) {
   ASSERT_TRUE(START_X(X)) << "Xvfb or wine's windowed console did not come up"; \
   static_cast<void>(0)
 
+// A session in the windowed console: the splash and the title passed with
+// x, the period question compared, then the steps THEN.
+std::vector<STEP> AT_THE_PERIOD_QUESTION(const std::vector<STEP>& THEN) {
+  std::vector<STEP> STEPS = {
+      {"splash", "", "", "Tamberlyn Software", CHECK::NOTHING},
+      {"title", "x", "key x", "For the working stiff", CHECK::NOTHING},
+      {"period question", "x", "key x"},
+  };
+  STEPS.insert(STEPS.end(), THEN.begin(), THEN.end());
+  return STEPS;
+}
+
 // In the windowed console: the left button takes a field and the right
 // one leaves one, the insert cursor is the taller one, a window made
 // smaller than 80 x 25 shows the notice and holds the keys typed meanwhile,
 // and the page comes back whole at the old size; Ctrl-C ends with 255.
 TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
-  const std::vector<STEP> STEPS = {
-      {"splash", "", "", "Tamberlyn Software", false},
-      {"title", "x", "key x", "For the working stiff", false},
-      {"period question", "x", "key x"},
+  const std::vector<STEP> STEPS = AT_THE_PERIOD_QUESTION({
       {"1 typed", "1", "type 1"},
       {"Ins: the taller cursor", "~I", "key Insert"},
       {"the left button takes the field", "~l", "click 1", "Hourly Pay Rate?"},
       {"7 typed", "7", "type 7"},
       {"the right button leaves it", "~r", "click 3", "How many hours"},
       {"4 typed", "4", "type 4"},
-  };
-  const script::RESULT WANT = EXPECTED(STEPS);
+  });
+  const script::RESULT WANT = WINDOWS_SCREENS(STEPS);
   START_X_SESSION(X);
   if (!RUN_X_STEPS(X, STEPS, WANT)) return;
 
@@ -905,7 +688,7 @@ TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
   const std::vector<STEP> BACK = {{"45 in the field", "5", ""}};
   std::vector<STEP> ALL = STEPS;
   ALL.insert(ALL.end(), BACK.begin(), BACK.end());
-  const script::RESULT WANT_BACK = EXPECTED(ALL);
+  const script::RESULT WANT_BACK = WINDOWS_SCREENS(ALL);
   XDOTOOL(X, {"windowsize", X.WINDOW, std::to_string(X.WIDTH_PX + 40), std::to_string(X.HEIGHT_PX + 40)});
   if (!RUN_X_STEPS(X, BACK, WANT_BACK)) return;
 
@@ -921,20 +704,17 @@ TEST(WineWindow, ClicksInsertCursorAndTooSmallWindow) {
 // (wine leaves the character out of Alt's release). On the way out the
 // buffer has its old size again and its last row as it was.
 TEST(WineWindow, WheelLeavesThePageAndAltWithTheKeypadTypes) {
-  const std::vector<STEP> STEPS = {
-      {"splash", "", "", "Tamberlyn Software", false},
-      {"title", "x", "key x", "For the working stiff", false},
-      {"period question", "x", "key x"},
+  const std::vector<STEP> STEPS = AT_THE_PERIOD_QUESTION({
       {"the wheel turned down", "", "click --repeat 3 5"},
       {"Alt with keypad 5, 3 types 5", "5", "keydown Alt_L key KP_5 KP_3 keyup Alt_L"},
-  };
+  });
   const std::vector<STEP> AFTER_RESIZE = {
       {"the wheel turned down again", "", "click --repeat 3 5"},
       {"3 typed", "3", "type 3"},
   };
   std::vector<STEP> ALL = STEPS;
   ALL.insert(ALL.end(), AFTER_RESIZE.begin(), AFTER_RESIZE.end());
-  const script::RESULT WANT = EXPECTED(ALL);
+  const script::RESULT WANT = WINDOWS_SCREENS(ALL);
   START_X_SESSION(X);
   if (!RUN_X_STEPS(X, STEPS, WANT)) return;
   CONSOLE_VIEW V = READ_VIEW(X.SCREEN_FILE());

@@ -1,18 +1,5 @@
-// The user's terminal for the end-to-end tests that run the real program
-// behind something else (a multiplexer, mosh) or in another emulator: an
-// 80 x 25 pseudo-terminal (TERM=xterm-256color, UTF-8) with a client or the
-// program on it, whose output an emulator reads, and a session of steps
-// played on it, each screen compared with the scripted console's screens of
-// the same session: the glyph and the colours of every cell, the cursor
-// and its shape, and the terminal as it is left at the end.
-//
-// The emulator is libvterm (tests/vterm_screen.h); its answers to queries
-// go back as a terminal's would, unless the terminal is one that answers
-// nothing.
-//
-// MUX_DUMP=PREFIX in the environment keeps what each user's terminal was
-// sent in PREFIX.NAME, for looking into a failure.
-#pragma once
+#include "tests/support/user_terminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -23,43 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "app/pay.h"
 #include "console/pc.h"
-#include "console/script/script.h"
 #include "console/sequences/term_glyphs.h"
 #include "tests/key_script.h"
-#include "tests/pty_harness.h"
-#include "tests/vterm_screen.h"
 
 namespace user_terminal {
 
 namespace vt = vterm_screen;
-using pty_harness::NOW_MS;
-
-constexpr int COLS = 80, ROWS = 25;
-
-// A key that changes nothing waits this long for the screen to come; the
-// program and what it runs behind answer a key within milliseconds.
-constexpr int KEY_TIMEOUT_MS = 10000;
-// The program and what it runs behind start within this, however loaded the machine.
-constexpr int START_TIMEOUT_MS = 20000;
-// Once output came, this much quiet means the screen is as it will stay.
-constexpr int QUIET_MS = 1000;
 
 // ---- Small process helpers -----------------------------------------------------
 
-// A process that has not ended yet (one that ended but is not yet reaped by
-// its parent counts as ended).
-inline bool ALIVE(pid_t PID) {
+bool ALIVE(pid_t PID) {
   if (PID <= 0) return false;
   std::ifstream F("/proc/" + std::to_string(PID) + "/stat");
   std::string STAT;
@@ -68,8 +37,7 @@ inline bool ALIVE(pid_t PID) {
   return NAME_END != std::string::npos && NAME_END + 2 < STAT.size() && STAT[NAME_END + 2] != 'Z';
 }
 
-// Waits up to MS for a child to end; its wait status, or -1.
-inline int WAIT_CHILD(pid_t PID, int MS) {
+int WAIT_CHILD(pid_t PID, int MS) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   int STATUS = 0;
   for (;;) {
@@ -80,9 +48,7 @@ inline int WAIT_CHILD(pid_t PID, int MS) {
   }
 }
 
-// Ends a process that is not our child: asked first, then killed; waits up
-// to MS in all for it to go.
-inline void END_PROCESS(pid_t PID, int MS) {
+void END_PROCESS(pid_t PID, int MS) {
   if (!ALIVE(PID)) return;
   kill(PID, SIGTERM);
   const uint64_t UNTIL = NOW_MS() + uint64_t(MS);
@@ -90,7 +56,7 @@ inline void END_PROCESS(pid_t PID, int MS) {
   if (ALIVE(PID)) kill(PID, SIGKILL);
 }
 
-inline void EXEC(const std::vector<std::string>& ARGS) {
+void EXEC(const std::vector<std::string>& ARGS) {
   std::vector<char*> ARGV;
   for (const std::string& A : ARGS) ARGV.push_back(const_cast<char*>(A.c_str()));
   ARGV.push_back(nullptr);
@@ -98,10 +64,7 @@ inline void EXEC(const std::vector<std::string>& ARGS) {
   _exit(127);
 }
 
-// Runs ARGS (with the extra environment) to its end, standard input and error
-// on /dev/null; its standard output, or "" when it fails or hangs (it is then
-// killed).
-inline std::string RUN_COMMAND(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV) {
+std::string RUN_COMMAND(const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV) {
   int P[2];
   if (pipe(P) != 0) return "";
   const pid_t PID = fork();
@@ -136,44 +99,25 @@ inline std::string RUN_COMMAND(const std::vector<std::string>& ARGS, const std::
   return OUT;
 }
 
-inline void WRITE_FILE(const std::string& PATH, const std::string& TEXT) {
+void WRITE_FILE(const std::string& PATH, const std::string& TEXT) {
   std::ofstream F(PATH);
   F << TEXT;
 }
 
-inline std::string READ_FILE(const std::string& PATH) {
+std::string READ_FILE(const std::string& PATH) {
   std::ifstream F(PATH);
   return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
 }
 
 // ---- The user's terminal ------------------------------------------------------
 
-struct TERMINAL {
-  const char* NAME = nullptr;   // for MUX_DUMP
-  bool BRIGHT_BY_BOLD =
-      false;   // the program's TERM has 8 colours: a bright foreground is bold and the base colour
-  int MASTER = -1;
-  pid_t CHILD = -1;   // what runs on the terminal, our child
-  std::string OUT;    // everything it sent to the terminal
-  vt::TERMINAL VT{COLS, ROWS};
-  bool ANSWERS = true;   // libvterm's answers to queries go back
-  size_t REPLIED = 0;    // the answers sent back so far
+TERMINAL::~TERMINAL() {
+  const char* DUMP = std::getenv("MUX_DUMP");
+  if (DUMP && NAME) WRITE_FILE(std::string(DUMP) + "." + NAME, OUT);
+  if (MASTER >= 0) close(MASTER);
+}
 
-  TERMINAL() = default;
-  TERMINAL(const TERMINAL&) = delete;
-  TERMINAL& operator=(const TERMINAL&) = delete;
-  ~TERMINAL() {
-    const char* DUMP = std::getenv("MUX_DUMP");
-    if (DUMP && NAME) WRITE_FILE(std::string(DUMP) + "." + NAME, OUT);
-    if (MASTER >= 0) close(MASTER);
-  }
-};
-
-// Starts ARGS on a new 80 x 25 terminal, in a session of its own, with
-// TERM=xterm-256color, a UTF-8 locale, none of the variables a multiplexer
-// or a terminal of its own sets, and the extra environment; false when
-// that fails.
-inline bool START(TERMINAL& T, const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV) {
+bool START(TERMINAL& T, const std::vector<std::string>& ARGS, const std::vector<std::string>& ENV) {
   winsize W{};
   W.ws_row = ROWS;
   W.ws_col = COLS;
@@ -181,17 +125,11 @@ inline bool START(TERMINAL& T, const std::vector<std::string>& ARGS, const std::
   if (openpty(&T.MASTER, &SLAVE, nullptr, nullptr, &W) != 0) return false;
   T.CHILD = fork();
   if (T.CHILD == 0) {
-    setsid();
-    ioctl(SLAVE, TIOCSCTTY, 0);
-    dup2(SLAVE, 0);
-    dup2(SLAVE, 1);
-    dup2(SLAVE, 2);
-    close(T.MASTER);
-    if (SLAVE > 2) close(SLAVE);
+    pty_harness::TAKE_TERMINAL(T.MASTER, SLAVE);
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     for (const char* V : {"LC_ALL", "LC_CTYPE", "TMUX", "TMUX_PANE", "TMUX_TMPDIR", "STY", "WINDOW",
-                          "SCREENRC", "COLORTERM", "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
+                          "SCREENRC", "COLORTERM", "SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY", "DISPLAY"})
       unsetenv(V);
     for (const std::string& E : ENV) putenv(const_cast<char*>(E.c_str()));
     EXEC(ARGS);
@@ -200,9 +138,7 @@ inline bool START(TERMINAL& T, const std::vector<std::string>& ARGS, const std::
   return T.CHILD > 0;
 }
 
-// Ends what runs on the terminal: it has MS to end by itself, then its
-// process group is killed.
-inline void STOP(TERMINAL& T, int MS) {
+void STOP(TERMINAL& T, int MS) {
   if (T.CHILD <= 0) return;
   if (WAIT_CHILD(T.CHILD, MS) == -1) {
     kill(-T.CHILD, SIGKILL);
@@ -212,15 +148,16 @@ inline void STOP(TERMINAL& T, int MS) {
   T.CHILD = -1;
 }
 
-// The program's command where it runs, with TERM, without the REMOVED
-// variables and with the ADDED ones: the program, then a line telling its
-// exit code in whatever rendition it left, then a bounded pause so that the
-// screen stays to be read. With PID_FILE, the shell first writes its
-// process id there, for the clean-up.
-inline std::vector<std::string> PANE_COMMAND(const std::string& TERM,
-                                             const std::vector<std::string>& REMOVED = {},
-                                             const std::vector<std::string>& ADDED = {},
-                                             const std::string& PID_FILE = "") {
+void CLOSE(TERMINAL& T) {
+  if (T.MASTER >= 0) close(T.MASTER);
+  T.MASTER = -1;
+  T.OUT.clear();
+  T.VT = vt::TERMINAL(COLS, ROWS);
+  T.REPLIED = 0;
+}
+
+std::vector<std::string> PANE_COMMAND(const std::string& TERM, const std::vector<std::string>& REMOVED,
+                                      const std::vector<std::string>& ADDED, const std::string& PID_FILE) {
   std::vector<std::string> C = {"env"};
   for (const std::string& V : REMOVED) {
     C.push_back("-u");
@@ -237,19 +174,11 @@ inline std::vector<std::string> PANE_COMMAND(const std::string& TERM,
   return C;
 }
 
-// Reads what came, for up to MS; false when nothing came. libvterm's
-// answers to queries go back, as a terminal's would, where it answers.
-inline bool DRAIN(TERMINAL& T, int MS) {
-  pollfd P{T.MASTER, POLLIN, 0};
-  if (poll(&P, 1, MS) <= 0) return false;
-  char BUF[16384];
-  const ssize_t N = read(T.MASTER, BUF, sizeof BUF);
-  if (N <= 0) {
-    usleep(uint32_t(MS) * 1000);   // hung up: do not spin
-    return false;
-  }
-  T.OUT.append(BUF, size_t(N));
-  vt::FEED(T.VT, std::string(BUF, size_t(N)));
+bool DRAIN(TERMINAL& T, int MS) {
+  const std::string CAME = pty_harness::READ_SOME(T.MASTER, MS);
+  if (CAME.empty()) return false;
+  T.OUT += CAME;
+  vt::FEED(T.VT, CAME);
   const std::string& R = vt::REPLIES(T.VT);
   if (T.ANSWERS && R.size() > T.REPLIED) {
     if (write(T.MASTER, R.data() + T.REPLIED, R.size() - T.REPLIED) < 0) {}
@@ -258,31 +187,28 @@ inline bool DRAIN(TERMINAL& T, int MS) {
   return true;
 }
 
-inline void SEND(TERMINAL& T, const std::string& BYTES) {
+void SEND(TERMINAL& T, const std::string& BYTES) {
   if (write(T.MASTER, BYTES.data(), BYTES.size()) != ssize_t(BYTES.size()))
     ADD_FAILURE() << "write to the terminal failed";
 }
 
-// Reads until DONE holds (true), or until output came after SINCE bytes and
-// then QUIET_MS passed without more, or TIMEOUT_MS passed (false). READY,
-// when given, must hold as well before quiet counts as the end.
-inline bool AWAIT(TERMINAL& T, size_t SINCE, const std::function<bool()>& DONE,
-                  const std::function<bool()>& READY = nullptr, int TIMEOUT_MS = KEY_TIMEOUT_MS) {
-  const uint64_t END = NOW_MS() + uint64_t(TIMEOUT_MS);
+bool AWAIT(TERMINAL& T, size_t SINCE, const std::function<bool()>& DONE, const std::function<bool()>& READY,
+           int TIMEOUT_MS) {
+  const uint64_t END = NOW_MS() + uint64_t(TIMEOUT_MS < 0 ? T.KEY_MS : TIMEOUT_MS);
   uint64_t LAST = NOW_MS();
   for (;;) {
     if (DONE()) return true;
     const uint64_t NOW = NOW_MS();
     if (NOW >= END) return false;
-    if (T.OUT.size() > SINCE && NOW >= LAST + QUIET_MS && (!READY || READY())) return false;
+    if (T.QUIET_MS > 0 && T.OUT.size() > SINCE && NOW >= LAST + uint64_t(T.QUIET_MS) && (!READY || READY()))
+      return false;
     if (DRAIN(T, 20)) LAST = NOW_MS();
   }
 }
 
-inline bool SHOWS(const TERMINAL& T, const std::string& TEXT) { return vt::FIND_ROW(T.VT, TEXT) >= 0; }
+bool SHOWS(const TERMINAL& T, const std::string& TEXT) { return vt::FIND_ROW(T.VT, TEXT) >= 0; }
 
-// The user's terminal as text, its rows numbered, for a failure's message.
-inline std::string SHOWN(const TERMINAL& T) {
+std::string SHOWN(const TERMINAL& T) {
   std::string S;
   for (int R = 0; R < ROWS; ++R) {
     char N[8];
@@ -294,20 +220,29 @@ inline std::string SHOWN(const TERMINAL& T) {
 
 // ---- Comparing with the scripted console ---------------------------------------
 
-inline std::string GLYPH(uint8_t CODE) {
+namespace {
+
+std::string GLYPH(uint8_t CODE) {
   char BUF[4];
   return std::string(BUF, size_t(term_glyphs::UTF8(term_glyphs::UNICODE_OF(CODE), BUF)));
 }
 
 // A PC colour (0-15) as the ANSI palette index it is sent as.
-inline int ANSI(int PC) {
+int ANSI(int PC) {
   static const int ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return ORDER[PC & 7] + (PC & 8 ? 8 : 0);
 }
 
-inline bool IS_BLANK(uint8_t CODE) { return CODE == 0 || CODE == ' ' || CODE == 255; }
+// A PC colour as the terminal shows it: the ANSI palette index it is sent
+// as, or where the terminal leaves them to its defaults, light grey text
+// and the black background as the default colours.
+bool SAME_COLOUR(const TERMINAL& T, int PC, int SHOWN, bool FOREGROUND) {
+  return SHOWN == ANSI(PC) || (T.GREY_ON_BLACK_AS_DEFAULT && SHOWN == -1 && PC == (FOREGROUND ? 7 : 0));
+}
 
-inline std::string DESCRIBE(const vt::CELL& K) {
+bool IS_BLANK(uint8_t CODE) { return CODE == 0 || CODE == ' ' || CODE == 255; }
+
+std::string DESCRIBE(const vt::CELL& K) {
   std::string D = "\"" + K.GLYPH + "\" fg " + std::to_string(K.FG) + " bg " + std::to_string(K.BG);
   if (K.BOLD) D += " bold";
   if (K.BLINK) D += " blink";
@@ -316,12 +251,36 @@ inline std::string DESCRIBE(const vt::CELL& K) {
   return D;
 }
 
-// What the user's terminal shows differently from the snapshot: "" when
-// nothing. Each cell's glyph; its background; on a cell with a visible glyph
-// its foreground and rendition (a blank shows no foreground). A glyph in its
-// own background colour (the black shadow blocks) shows only the background,
-// so it may come as a blank.
-inline std::string DIFFERENCES(const TERMINAL& T, const script::SCREEN& SHOT) {
+// The taller cursor (three scan lines or more) is a block, else an underline.
+int SHAPE_OF(const script::SCREEN& SHOT) {
+  return SHOT.CURSOR_END - SHOT.CURSOR_START >= 2 ? vt::BLOCK : vt::UNDERLINE;
+}
+
+const char* SHAPE_NAME(int SHAPE) {
+  return SHAPE == vt::BLOCK ? "block" : SHAPE == vt::UNDERLINE ? "underline" : "bar";
+}
+
+// Finds TEXT on the user's terminal, cell by cell: its row and column, or -1.
+std::pair<int, int> FIND_CELLS(const TERMINAL& T, const std::string& TEXT) {
+  for (int R = 0; R < ROWS; ++R)
+    for (int C = 0; C + int(TEXT.size()) <= COLS; ++C) {
+      size_t I = 0;
+      while (I < TEXT.size() && vt::AT(T.VT, R, C + int(I)).GLYPH == std::string(1, TEXT[I])) ++I;
+      if (I == TEXT.size()) return {R, C};
+    }
+  return {-1, -1};
+}
+
+void PROGRAM() { PAY::MAIN(); }
+
+}   // namespace
+
+// Each cell's glyph; its background; on a cell with a visible glyph its
+// foreground and rendition (a blank shows no foreground). A glyph in its
+// own background colour (the black shadow blocks) shows only the
+// background, so it may come as a blank; so may a blinking one where blink
+// is shown by hiding.
+std::string DIFFERENCES(const TERMINAL& T, const script::SCREEN& SHOT) {
   std::string D;
   int COLOUR_FAULTS = 0;
   for (int ROW = 0; ROW < ROWS; ++ROW) {
@@ -330,17 +289,18 @@ inline std::string DIFFERENCES(const TERMINAL& T, const script::SCREEN& SHOT) {
       const uint8_t CODE = SHOT.CODE(COL + 1, ROW + 1), A = SHOT.ATTRIBUTE(COL + 1, ROW + 1);
       const vt::CELL K = vt::AT(T.VT, ROW, COL);
       const int FG = A & 15, BG = (A >> 4) & 7;
-      const bool BLANK = IS_BLANK(CODE) || (FG == BG && K.GLYPH == " ");
+      const bool BLINKS = A & 0x80;
+      const bool BLANK = IS_BLANK(CODE) || ((FG == BG || (BLINKS && T.BLINK_BY_HIDING)) && K.GLYPH == " ");
       WANT += BLANK ? " " : GLYPH(CODE);
       GOT += K.GLYPH;
-      bool OK = K.BG == ANSI(BG) && !K.UL && !K.REV;
+      bool OK = SAME_COLOUR(T, BG, K.BG, false) && !K.UL && !K.REV;
+      if (T.BLINK_BY_HIDING) OK = OK && !K.BLINK;
       if (!BLANK) {
-        const bool BRIGHT = FG & 8;
         if (T.BRIGHT_BY_BOLD)
-          OK = OK && K.FG == ANSI(FG & 7) && K.BOLD == BRIGHT;
+          OK = OK && SAME_COLOUR(T, FG & 7, K.FG, true) && K.BOLD == bool(FG & 8);
         else
-          OK = OK && K.FG == ANSI(FG) && !K.BOLD;
-        OK = OK && K.BLINK == bool(A & 0x80);
+          OK = OK && SAME_COLOUR(T, FG, K.FG, true) && !K.BOLD;
+        if (!T.BLINK_BY_HIDING) OK = OK && K.BLINK == BLINKS;
       }
       if (!OK && ++COLOUR_FAULTS <= 6) {
         char WHERE[96];
@@ -363,39 +323,9 @@ inline std::string DIFFERENCES(const TERMINAL& T, const script::SCREEN& SHOT) {
   return D;
 }
 
-// The taller cursor (three scan lines or more) is a block, else an underline.
-inline int SHAPE_OF(const script::SCREEN& SHOT) {
-  return SHOT.CURSOR_END - SHOT.CURSOR_START >= 2 ? vt::BLOCK : vt::UNDERLINE;
-}
-
-inline const char* SHAPE_NAME(int SHAPE) {
-  return SHAPE == vt::BLOCK ? "block" : SHAPE == vt::UNDERLINE ? "underline" : "bar";
-}
-
 // ---- Sessions ------------------------------------------------------------------
 
-// One step: keys, then the screen they lead to. The keys are written twice:
-// for the scripted console (key_script notation) and as the bytes an xterm
-// sends for them. SHOWS, when given, is a text the screen shows once it is
-// up (the program may still be starting). What is compared: the whole
-// screen and the cursor's place, only the cursor's visibility and shape, or
-// nothing (the screen on the way to the ones a test is about: SHOWS is only
-// waited for). BELL: the keys ring the bell of the user's terminal.
-enum class CHECK { SCREEN, CURSOR_SHAPE, NOTHING };
-
-struct STEP {
-  const char* LABEL;
-  const char* KEYS;
-  const char* TYPED;
-  const char* SHOWS = nullptr;
-  CHECK WHAT = CHECK::SCREEN;
-  bool BELL = false;
-};
-
-// The session of the README's screens, splash to the continue prompt. (The
-// closing screens take ten seconds whatever is typed; the program puts the
-// terminal back the same way at Ctrl-C as at its own end.)
-inline const std::vector<STEP> EVERY_SCREEN = {
+const std::vector<STEP> EVERY_SCREEN = {
     {"splash", "", "", "Tamberlyn Software"},
     {"title", "x", "x"},
     {"period", "x", "x"},
@@ -406,9 +336,7 @@ inline const std::vector<STEP> EVERY_SCREEN = {
     {"continue", " ", " "},
 };
 
-// The editing keys of a number field, Esc in a field, after an error
-// message and at the continue prompt, as a user's terminal sends them.
-inline const std::vector<STEP> EDITING_KEYS = {
+const std::vector<STEP> EDITING_KEYS = {
     {"splash", "", "", "Tamberlyn Software", CHECK::NOTHING},
     {"title", "x", "x", "For the working stiff", CHECK::NOTHING},
     {"period question", "x", "x"},
@@ -441,9 +369,7 @@ inline const std::vector<STEP> EDITING_KEYS = {
     {"Esc keeps the Y: a new pass", "\x1b", "\x1b"},
 };
 
-// Ins toggles the taller cursor of insert mode: a block on the user's
-// terminal, and overwrite mode's an underline.
-inline const std::vector<STEP> INSERT_CURSOR = {
+const std::vector<STEP> INSERT_CURSOR = {
     {"splash", "", "", "Tamberlyn Software", CHECK::CURSOR_SHAPE},
     {"title", "x", "x", "For the working stiff", CHECK::CURSOR_SHAPE},
     {"period", "x", "x", "1 Week or 2 Weeks?", CHECK::CURSOR_SHAPE},
@@ -452,12 +378,9 @@ inline const std::vector<STEP> INSERT_CURSOR = {
     {"ins once more", "~I", "\x1b[2~", nullptr, CHECK::CURSOR_SHAPE},
 };
 
-inline void PROGRAM() { PAY::MAIN(); }
-
-// The snapshot after each step, from the same session on the scripted console.
-inline script::RESULT EXPECTED(const std::vector<STEP>& STEPS) {
+script::RESULT EXPECTED(const std::vector<STEP>& STEPS, bool MOUSE) {
   pc::ADAPTER_KIND = pc::ADAPTER::VGA;
-  script::RESET();
+  script::RESET(MOUSE);
   for (const STEP& S : STEPS) {
     key_script::QUEUE(S.KEYS);
     script::SNAPSHOT(S.LABEL);
@@ -465,19 +388,18 @@ inline script::RESULT EXPECTED(const std::vector<STEP>& STEPS) {
   return script::RUN(PROGRAM);
 }
 
-// Runs the steps, each step's keys once the screen before them is up, and
-// compares every screen with the scripted console's. A screen that does not
-// come ends the session when GO_ON is false (the keys after it would land
-// elsewhere). Returns false when a screen differed.
-inline bool RUN_STEPS(TERMINAL& T, const std::vector<STEP>& STEPS, const script::RESULT& WANT, bool GO_ON) {
+const script::SCREEN* SHOT_OF(const script::RESULT& WANT, const STEP& STEP) {
+  const script::SCREEN* SHOT = WANT.SHOT(STEP.LABEL);
+  if (!SHOT) ADD_FAILURE() << "no scripted screen for " << STEP.LABEL;
+  return SHOT;
+}
+
+bool RUN_STEPS(TERMINAL& T, const std::vector<STEP>& STEPS, const script::RESULT& WANT, bool GO_ON) {
   bool ALL = true;
   for (const STEP& STEP : STEPS) {
     SCOPED_TRACE(STEP.LABEL);
-    const script::SCREEN* SHOT = WANT.SHOT(STEP.LABEL);
-    if (!SHOT) {
-      ADD_FAILURE() << "no scripted screen";
-      return false;
-    }
+    const script::SCREEN* SHOT = SHOT_OF(WANT, STEP);
+    if (!SHOT) return false;
     const size_t SINCE = T.OUT.size();
     const int BELLS = vt::BELLS(T.VT);
     SEND(T, STEP.TYPED);
@@ -495,7 +417,7 @@ inline bool RUN_STEPS(TERMINAL& T, const std::vector<STEP>& STEPS, const script:
       return UP();
     };
     // The first screen waits for everything to start.
-    const bool CAME = AWAIT(T, SINCE, SAME, UP, &STEP == &STEPS.front() ? START_TIMEOUT_MS : KEY_TIMEOUT_MS);
+    const bool CAME = AWAIT(T, SINCE, SAME, UP, &STEP == &STEPS.front() ? T.START_MS : T.KEY_MS);
     if (STEP.BELL) {
       EXPECT_GT(vt::BELLS(T.VT), BELLS) << "no bell reached the user's terminal";
     }
@@ -519,21 +441,7 @@ inline bool RUN_STEPS(TERMINAL& T, const std::vector<STEP>& STEPS, const script:
   return ALL;
 }
 
-// Finds TEXT on the user's terminal, cell by cell: its row and column, or -1.
-inline std::pair<int, int> FIND_CELLS(const TERMINAL& T, const std::string& TEXT) {
-  for (int R = 0; R < ROWS; ++R)
-    for (int C = 0; C + int(TEXT.size()) <= COLS; ++C) {
-      size_t I = 0;
-      while (I < TEXT.size() && vt::AT(T.VT, R, C + int(I)).GLYPH == std::string(1, TEXT[I])) ++I;
-      if (I == TEXT.size()) return {R, C};
-    }
-  return {-1, -1};
-}
-
-// Ctrl-C ends the program; the terminal is then as the program found it:
-// the line after the program comes in the default rendition, the cursor
-// shows in the terminal's own shape, and no mouse reporting is left on.
-inline void EXPECT_ENDS_AND_PUT_BACK(TERMINAL& T) {
+void EXPECT_ENDS_AND_PUT_BACK(TERMINAL& T) {
   const std::string ENDED = "[pay ended: 255]";
   const size_t SINCE = T.OUT.size();
   SEND(T, "\x03");

@@ -1,79 +1,45 @@
-// Runs the program on a real pseudo-terminal, for the end-to-end and fault
-// tests: start with a chosen size and environment, read what it draws, type
-// keys, resize, end it, read the terminal's settings afterwards; what it
-// sent is fed to libvterm, an independent terminal emulator, which gives the
-// screen back cell by cell. PAY_E2E_BINARY in the environment runs another
-// binary in place of the program.
-#pragma once
+#include "tests/support/pty_harness.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "tests/vterm_screen.h"
 
 namespace pty_harness {
 
-inline const char* BINARY() {
+const char* BINARY() {
   const char* B = std::getenv("PAY_E2E_BINARY");
   return B && *B ? B : PAY_BINARY;
 }
 
-inline uint64_t NOW_MS() {
+uint64_t NOW_MS() {
   timespec T{};
   clock_gettime(CLOCK_MONOTONIC, &T);
   return uint64_t(T.tv_sec) * 1000 + uint64_t(T.tv_nsec) / 1000000;
 }
 
-// What a terminal shows of the program's output: libvterm, through
-// tests/vterm_screen.h. Its readers (ROW_TEXT, FIND_ROW, ALL_TEXT, AT,
-// GET_CURSOR, UNRECOGNISED ...) are used here as they are.
-using vterm_screen::ALL_TEXT;
-using vterm_screen::FIND_ROW;
-using vterm_screen::ROW_TEXT;
+void TAKE_TERMINAL(int MASTER, int SLAVE, int STDOUT_FD) {
+  setsid();
+  ioctl(SLAVE, TIOCSCTTY, 0);
+  dup2(SLAVE, 0);
+  dup2(STDOUT_FD >= 0 ? STDOUT_FD : SLAVE, 1);
+  dup2(SLAVE, 2);
+  close(MASTER);
+  if (SLAVE > 2) close(SLAVE);
+  if (STDOUT_FD > 2) close(STDOUT_FD);
+}
 
 // ---- The program on a pseudo-terminal ---------------------------------------------
 
-struct OPTIONS {
-  int COLS = 80, ROWS = 25;
-  const char* TERM = "xterm-256color";   // null: TERM unset
-  bool NONBLOCKING = false;              // the terminal's file opened non-blocking
-  int STDOUT_FD = -1;                    // standard output on this file in place of the terminal
-  const char* LANG = "C.UTF-8";
-  std::vector<std::pair<std::string, std::string>> ENV;   // more variables, set as given
-  std::vector<int> IGNORED;                               // signals ignored as the program starts, as a shell
-                                                          // leaves them for a job it runs in the background
-  const char* PROGRAM = nullptr;                          // run in place of BINARY()
-  std::string TYPED_BEFORE;                               // typed before the program starts
-};
-
-struct RUN {
-  pid_t PID = -1;
-  int MASTER = -1;
-  int SLAVE = -1;   // kept open so the settings can be read after the end
-  std::string SLAVE_NAME;
-  std::string OUT;   // everything the program sent
-  std::string STTY_BEFORE;
-  vterm_screen::TERMINAL SHOWN{80, 25};   // what a terminal shows of OUT
-  rusage USAGE{};                         // the program's resource use, once it ended
-};
-
-inline std::string STTY(const RUN& R) {
+std::string STTY(const RUN& R) {
   const std::string CMD = "stty -a -F " + R.SLAVE_NAME + " 2>&1";
   FILE* P = popen(CMD.c_str(), "r");
   std::string S;
@@ -83,7 +49,7 @@ inline std::string STTY(const RUN& R) {
   return S;
 }
 
-inline RUN START(const OPTIONS& O = OPTIONS()) {
+RUN START(const OPTIONS& O) {
   RUN R;
   winsize W{};
   W.ws_row = uint16_t(O.ROWS);
@@ -100,15 +66,8 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
     ADD_FAILURE() << "write to the terminal failed";
   R.PID = fork();
   if (R.PID == 0) {
-    setsid();
-    ioctl(R.SLAVE, TIOCSCTTY, 0);
-    if (O.NONBLOCKING) fcntl(R.SLAVE, F_SETFL, fcntl(R.SLAVE, F_GETFL) | O_NONBLOCK);
-    dup2(R.SLAVE, 0);
-    dup2(O.STDOUT_FD >= 0 ? O.STDOUT_FD : R.SLAVE, 1);
-    dup2(R.SLAVE, 2);
-    close(R.MASTER);
-    if (R.SLAVE > 2) close(R.SLAVE);
-    if (O.STDOUT_FD > 2) close(O.STDOUT_FD);
+    TAKE_TERMINAL(R.MASTER, R.SLAVE, O.STDOUT_FD);
+    if (O.NONBLOCKING) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     rlimit NO_CORE{0, 0};
     setrlimit(RLIMIT_CORE, &NO_CORE);
     if (O.TERM)
@@ -128,24 +87,27 @@ inline RUN START(const OPTIONS& O = OPTIONS()) {
   return R;
 }
 
-// Reads what came, without waiting; false when nothing was there.
-inline bool DRAIN_ONCE(RUN& R, int POLL_MS) {
-  pollfd P{R.MASTER, POLLIN, 0};
-  if (poll(&P, 1, POLL_MS) <= 0) return false;
+std::string READ_SOME(int MASTER, int MS) {
+  pollfd P{MASTER, POLLIN, 0};
+  if (poll(&P, 1, MS) <= 0) return "";
   char BUF[16384];
-  const ssize_t N = read(R.MASTER, BUF, sizeof BUF);
+  const ssize_t N = read(MASTER, BUF, sizeof BUF);
   if (N <= 0) {
-    if (POLL_MS > 0) usleep(uint32_t(POLL_MS) * 1000);   // hung up: do not spin
-    return false;
+    if (MS > 0) usleep(uint32_t(MS) * 1000);   // hung up: do not spin
+    return "";
   }
-  R.OUT.append(BUF, size_t(N));
-  vterm_screen::FEED(R.SHOWN, std::string(BUF, size_t(N)));
+  return std::string(BUF, size_t(N));
+}
+
+bool DRAIN_ONCE(RUN& R, int POLL_MS) {
+  const std::string CAME = READ_SOME(R.MASTER, POLL_MS);
+  if (CAME.empty()) return false;
+  R.OUT += CAME;
+  vterm_screen::FEED(R.SHOWN, CAME);
   return true;
 }
 
-// Reads what the program sends for up to MS milliseconds, or until TEXT
-// has come in the raw output (when TEXT is not empty). True when TEXT came.
-inline bool READ(RUN& R, int MS, const std::string& TEXT = "") {
+bool READ(RUN& R, int MS, const std::string& TEXT) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   const size_t FROM = R.OUT.size();
   while (NOW_MS() < END) {
@@ -155,8 +117,7 @@ inline bool READ(RUN& R, int MS, const std::string& TEXT = "") {
   return !TEXT.empty() && R.OUT.find(TEXT, FROM) != std::string::npos;
 }
 
-// Reads until TEXT shows on the terminal's screen; true when it did within MS.
-inline bool UNTIL_SHOWN(RUN& R, const std::string& TEXT, int MS) {
+bool UNTIL_SHOWN(RUN& R, const std::string& TEXT, int MS) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   for (;;) {
     if (FIND_ROW(R.SHOWN, TEXT) >= 0) return true;
@@ -165,22 +126,19 @@ inline bool UNTIL_SHOWN(RUN& R, const std::string& TEXT, int MS) {
   }
 }
 
-// Reads until the program has sent nothing for QUIET_MS (at most MS in all).
-inline void SETTLE(RUN& R, int QUIET_MS = 150, int MS = 3000) {
+void SETTLE(RUN& R, int QUIET_MS, int MS) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   uint64_t LAST = NOW_MS();
   while (NOW_MS() < END && NOW_MS() < LAST + uint64_t(QUIET_MS))
     if (DRAIN_ONCE(R, 10)) LAST = NOW_MS();
 }
 
-inline void SEND(RUN& R, const std::string& BYTES) {
+void SEND(RUN& R, const std::string& BYTES) {
   if (write(R.MASTER, BYTES.data(), BYTES.size()) != ssize_t(BYTES.size()))
     ADD_FAILURE() << "write to the terminal failed";
 }
 
-// A new terminal size; the kernel tells the program with SIGWINCH. What came
-// before is taken at the old size first, as a terminal would.
-inline void RESIZE(RUN& R, int COLS, int ROWS) {
+void RESIZE(RUN& R, int COLS, int ROWS) {
   while (DRAIN_ONCE(R, 0)) {}
   winsize W{};
   W.ws_row = uint16_t(ROWS);
@@ -189,9 +147,7 @@ inline void RESIZE(RUN& R, int COLS, int ROWS) {
   vterm_screen::RESIZE(R.SHOWN, COLS, ROWS);
 }
 
-// Waits for the end (reading the output meanwhile); the wait status, or -1
-// when the program did not end within MS.
-inline int FINISH(RUN& R, int MS) {
+int FINISH(RUN& R, int MS) {
   const uint64_t END = NOW_MS() + uint64_t(MS);
   int STATUS = 0;
   while (NOW_MS() < END) {
@@ -208,7 +164,7 @@ inline int FINISH(RUN& R, int MS) {
   return -1;
 }
 
-inline void STOP(RUN& R) {
+void STOP(RUN& R) {
   if (R.PID > 0) {
     kill(R.PID, SIGKILL);
     waitpid(R.PID, nullptr, 0);
@@ -219,8 +175,7 @@ inline void STOP(RUN& R) {
   R.MASTER = R.SLAVE = -1;
 }
 
-// CPU time the process used so far, in milliseconds (from /proc).
-inline long CPU_MS(pid_t PID) {
+long CPU_MS(pid_t PID) {
   const std::string PATH = "/proc/" + std::to_string(PID) + "/stat";
   FILE* F = std::fopen(PATH.c_str(), "r");
   if (!F) return -1;
@@ -237,15 +192,12 @@ inline long CPU_MS(pid_t PID) {
   return (UTIME + STIME) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
-inline long CPU_MS(const rusage& U) {
+long CPU_MS(const rusage& U) {
   return long(U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1000 +
          long(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1000;
 }
 
-const char SPLASH_TEXT[] = "Tamberlyn Software";
-
-// Whether the splash screen came (also in what was read already).
-inline bool SHOWS_SPLASH(RUN& R) {
+bool SHOWS_SPLASH(RUN& R) {
   for (int I = 0; I < 150; ++I) {
     if (R.OUT.find(SPLASH_TEXT) != std::string::npos || READ(R, 20, SPLASH_TEXT)) return true;
     if (waitpid(R.PID, nullptr, WNOHANG) == R.PID) {   // ended without one
@@ -256,8 +208,7 @@ inline bool SHOWS_SPLASH(RUN& R) {
   return false;
 }
 
-// The last cursor shape the program set (CSI n SP q), or "".
-inline std::string LAST_SHAPE_SET(const std::string& OUT) {
+std::string LAST_SHAPE_SET(const std::string& OUT) {
   std::string LAST;
   for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
     size_t J = I + 2;
@@ -269,23 +220,7 @@ inline std::string LAST_SHAPE_SET(const std::string& OUT) {
 
 // ---- The program's screens, and leading a run to one ---------------------------------
 
-// How long a screen may take to come: a hang check, far above what any
-// step takes, so that a busy machine or the sanitizer build does not trip it.
-constexpr int SCREEN_MS = 20000;
-
-// The screens of one run, in order, each with a text that shows only there,
-// the keys that lead from it to the next, and how long it stays when no key
-// comes (0: until one does).
-enum STAGE { SPLASH, TITLE, PERIOD, RATE, HOURS, SPACE_PAUSE, REPORT, CONTINUE, CLOSING };
-
-struct STAGE_INFO {
-  const char* NAME;
-  const char* TEXT;
-  const char* KEYS_ON;
-  int STAYS_MS;
-};
-
-inline const STAGE_INFO STAGES[] = {
+const STAGE_INFO STAGES[CLOSING + 1] = {
     {"splash", "Tamberlyn Software", "x", 9900},
     {"title", "For the working stiff", "x", 9900},
     {"period", "1 Week or 2 Weeks?", "1\r", 0},
@@ -297,11 +232,9 @@ inline const STAGE_INFO STAGES[] = {
     {"closing", "Thank you for checking", "", 10000},   // keys do not shorten it
 };
 
-inline void PrintTo(STAGE S, std::ostream* OS) { *OS << STAGES[S].NAME; }
+void PrintTo(STAGE S, std::ostream* OS) { *OS << STAGES[S].NAME; }
 
-// Leads a started run to STAGE; false (after a failure) when a screen did
-// not come.
-inline bool GO_TO(RUN& R, STAGE TO) {
+bool GO_TO(RUN& R, STAGE TO) {
   for (int S = SPLASH;; ++S) {
     if (!UNTIL_SHOWN(R, STAGES[S].TEXT, SCREEN_MS)) {
       ADD_FAILURE() << "the " << STAGES[S].NAME << " screen did not come; screen:\n" << ALL_TEXT(R.SHOWN);
@@ -315,9 +248,7 @@ inline bool GO_TO(RUN& R, STAGE TO) {
   return true;
 }
 
-// The digits in the field: those on the first row below the question that
-// has any (the field's box sits under the question).
-inline std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
+std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
   const int Q = FIND_ROW(R.SHOWN, QUESTION);
   if (Q < 0) return "<no question>";
   for (int ROW = Q + 1; ROW < vterm_screen::HEIGHT(R.SHOWN); ++ROW) {
@@ -330,12 +261,7 @@ inline std::string FIELD_TEXT(RUN& R, const std::string& QUESTION) {
   return "";
 }
 
-// xterm's Meta and Alt keys as an Esc prefix (modes 1036 and 1039) as the
-// terminal is left with them at the end of OUT, from the saves (CSI ? Pm s),
-// sets (h), resets (l) and restores (r) in order, xterm keeping one saved
-// value a mode: for each of the two, 'U' for the user's own setting (what
-// it was before the program), '1' on, '0' off.
-inline std::string META_LEFT(const std::string& OUT) {
+std::string META_LEFT(const std::string& OUT) {
   char VALUE[2] = {'U', 'U'}, SAVED[2] = {0, 0};
   for (size_t I = OUT.find("\x1b[?"); I != std::string::npos; I = OUT.find("\x1b[?", I + 1)) {
     std::vector<int> MODES;
@@ -368,11 +294,7 @@ inline std::string META_LEFT(const std::string& OUT) {
   return std::string(VALUE, 2);
 }
 
-// Everything the program turned on is off again at the end of its output:
-// the cursor shown in the terminal's own shape, the default rendition, no
-// mouse reporting, the normal screen, the keys' normal forms, the private
-// modes it saved.
-inline void EXPECT_PUT_BACK(RUN& R) {
+void EXPECT_PUT_BACK(RUN& R) {
   const vterm_screen::CURSOR C = vterm_screen::GET_CURSOR(R.SHOWN);
   EXPECT_TRUE(C.VISIBLE) << "cursor not shown again";
   EXPECT_TRUE(vterm_screen::PEN_PLAIN(R.SHOWN)) << "rendition not reset";
@@ -391,13 +313,3 @@ inline void EXPECT_PUT_BACK(RUN& R) {
 }
 
 }   // namespace pty_harness
-
-// Starts the program and waits for its splash screen; fails the test when
-// the program shows none.
-#define START_PROGRAM(R, ...)                           \
-  pty_harness::RUN R = pty_harness::START(__VA_ARGS__); \
-  ASSERT_GT(R.PID, 0);                                  \
-  if (!pty_harness::SHOWS_SPLASH(R)) {                  \
-    pty_harness::STOP(R);                               \
-    FAIL() << "the program shows no splash screen";     \
-  }

@@ -1,0 +1,11 @@
+# For the test scripts run with cmake -P (cmake/consumer_test.cmake,
+# cmake/installed_example_test.cmake): run(COMMAND ARGS...) runs a command,
+# leaves what it printed in the caller's OUT, and ends the script with the
+# command and its output when it fails.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE OUT)
+  if(NOT RC EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}\n${OUT}")
+  endif()
+  set(OUT "${OUT}" PARENT_SCOPE)
+endfunction()
