@@ -44,11 +44,11 @@ asan-test:
 	  -DPAY_TESTS_REQUIRED=ON)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Regenerates the pictures of the screens in README.md from the program itself.
+# Regenerates the pictures of the screens in docs/screens.md from the program itself.
 screens:
 	@tools/packages.sh build
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF,pay_screens)
-	@$(BUILD)/pay_screens --update README.md
+	@$(BUILD)/pay_screens --update docs/screens.md
 
 # Builds the program and the benchmarks, runs them all and writes the
 # report to bench/README.md.
