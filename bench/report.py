@@ -29,12 +29,11 @@ log = setup.log
 
 def prepare(build):
     """The helper programs, the program's scripted session and the pages the ncurses peer draws."""
-    folder = os.path.join(build, "bench-tools")
     steps = setup.session_steps(build)
     if steps is None:
         sys.exit(f"no {build}/pay_pages: run make bench")
-    t = {"busy": setup.build_busy_poll(folder), "screen_text": setup.build_screen_text(folder), "steps": steps,
-         "floor": setup.build_key_floor(folder), "curses": None, "curses_screens": None, "pages": None}
+    t = {"busy": setup.helper(build, "busy_poll"), "screen_text": setup.helper(build, "screen_text"), "steps": steps,
+         "floor": setup.helper(build, "key_floor"), "curses": None, "curses_screens": None, "pages": None}
     keys = setup.pages(build, ms.key_session_keys(steps))
     screens, t["ten_keys"], times = ms.ten_pass_pages(steps)
     ten = setup.pages(build, b"".join(t["ten_keys"]), times)
