@@ -7,8 +7,9 @@ whiptail and dialog, in rounds that take each program in turn (bench/measure_ses
 bench/measure_terminal.py), with a key floor of its own (bench/key_floor.c) taking the single keys
 beside them; times the start-up of each on an answering terminal and on silent ones; runs the Google
 Benchmark programs build/*_bench (bench/measure_library.py); then turns the measurements into the
-report (bench/write_report.py), prints it and writes it to bench/README.md. Whatever is missing (a
-peer, strace, libvterm, ncursesw) is left out and the report says so. `make bench` builds everything first.
+report (bench/write_report.py, with a module for each section: bench/report_*.py), prints it and writes
+it to bench/README.md. Whatever is missing (a peer, strace, libvterm, ncursesw) is left out and the
+report says so. `make bench` builds everything first.
 Usage: bench/report.py [--build DIR] [--pay PATH] [--runs N] [--launches N] [--idle S] [--no-write]
                        [--save FILE | --load FILE]
   --launches N launches of each program on each terminal for the start-up (20)
