@@ -1,7 +1,7 @@
 // The naive key loop, for comparison only: draws a line, then asks the
 // terminal for a key again and again without ever blocking, echoing digits.
 // Measured by the same harness as the program, it shows what waiting costs
-// when nothing yields. Built by bench/measure_setup.py for the report; not
+// when nothing yields. Built by CMake (target busy_poll) for the report; not
 // part of the program.
 #include <fcntl.h>
 #include <termios.h>

@@ -3,7 +3,7 @@
  * screen, no decoding, no buffering). The performance report types the
  * single keys into it beside the program and its peers: its CPU per key and
  * key-to-echo time are the floor the others are set against. Built by
- * bench/measure_setup.py for the report; not part of the program. */
+ * CMake (target key_floor) for the report; not part of the program. */
 #define _DEFAULT_SOURCE
 #include <termios.h>
 #include <unistd.h>

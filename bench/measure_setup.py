@@ -1,57 +1,35 @@
-"""What the measurements of the performance report stand on: the small programs built from bench/
-(the busy-poll loop, the key floor and the libvterm screen reader, into the build folder), the
-program's scripted session and its pages from build/pay_pages, and a description of the machine and
+"""What the measurements of the performance report stand on: the small programs of bench/ that
+CMake builds into the build folder (the busy-poll loop, the key floor and the libvterm screen reader),
+the program's scripted session and its pages from build/pay_pages, and a description of the machine and
 of the peers.
 Everything is returned as plain data; whatever is missing is None.
 """
 import datetime, hashlib, json, os, platform, subprocess, sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def log(*a):
     print(*a, file=sys.stderr, flush=True)
 
 
-def compile_to(binary, source, cmd):
-    """CMD (with {out}) builds SOURCE into BINARY when it is older; written aside and renamed, so
-    that two reports at once never see half a file. Returns BINARY, or None if it cannot be built."""
-    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
+# The small programs of bench/ the measurements run, each a CMake target of the same name built into
+# the build folder (make bench builds them all), and what building it needs.
+HELPERS = {
+    "busy_poll": "the busy-poll loop of bench/busy_poll.cpp",
+    "key_floor": "the key floor of bench/key_floor.c",
+    "screen_text": "the screen reader of bench/screen_text.c, a target only where libvterm is (Debian package "
+                   "libvterm-dev)",
+}
+
+
+def helper(build, name):
+    """The program of the target NAME in the build folder BUILD; None, and which target to build, when it
+    is not there."""
+    binary = os.path.join(build, name)
+    if os.access(binary, os.X_OK):
         return binary
-    os.makedirs(os.path.dirname(binary), exist_ok=True)
-    tmp = f"{binary}.{os.getpid()}"
-    r = subprocess.run([c.replace("{out}", tmp) for c in cmd], capture_output=True, text=True)
-    if r.returncode != 0:
-        log(f"cannot build {os.path.basename(binary)}: {r.stderr.strip()[:300]}")
-        return None
-    os.replace(tmp, binary)
-    return binary
-
-
-def build_busy_poll(folder):
-    """The busy-poll loop, linked statically where it can be, so that the floor holds no loading of
-    shared libraries."""
-    src = os.path.join(HERE, "busy_poll.cpp")
-    flags = ["c++", "-O2", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src]
-    binary = os.path.join(folder, "busy_poll")
-    return compile_to(binary, src, flags + ["-static"]) or compile_to(binary, src, flags)
-
-
-def build_key_floor(folder):
-    """The key floor: raw mode, a byte read and written back, nothing else."""
-    src = os.path.join(HERE, "key_floor.c")
-    return compile_to(os.path.join(folder, "key_floor"), src,
-                      ["cc", "-O2", "-std=c11", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src])
-
-
-def build_screen_text(folder):
-    """The screen reader on libvterm, or None without it."""
-    src = os.path.join(HERE, "screen_text.c")
-    pc = subprocess.run(["pkg-config", "--cflags", "--libs", "vterm"], capture_output=True, text=True)
-    if pc.returncode != 0:
-        return None
-    return compile_to(os.path.join(folder, "screen_text"), src,
-                      ["cc", "-O2", "-std=c11", "-Wall", "-Wextra", "-Werror", "-o", "{out}", src] + pc.stdout.split())
+    log(f"no {binary}, {HELPERS[name]}: measured without it; build the target {name} "
+        f"(`cmake --build {build} --target {name}`), as make bench does")
+    return None
 
 
 def session_steps(build):

@@ -7,8 +7,9 @@ whiptail and dialog, in rounds that take each program in turn (bench/measure_ses
 bench/measure_terminal.py), with a key floor of its own (bench/key_floor.c) taking the single keys
 beside them; times the start-up of each on an answering terminal and on silent ones; runs the Google
 Benchmark programs build/*_bench (bench/measure_library.py); then turns the measurements into the
-report (bench/write_report.py), prints it and writes it to bench/README.md. Whatever is missing (a
-peer, strace, libvterm, ncursesw) is left out and the report says so. `make bench` builds everything first.
+report (bench/write_report.py, with a module for each section: bench/report_*.py), prints it and writes
+it to bench/README.md. Whatever is missing (a peer, strace, libvterm, ncursesw) is left out and the
+report says so. `make bench` builds everything first.
 Usage: bench/report.py [--build DIR] [--pay PATH] [--runs N] [--launches N] [--idle S] [--no-write]
                        [--save FILE | --load FILE]
   --launches N launches of each program on each terminal for the start-up (20)
@@ -29,12 +30,11 @@ log = setup.log
 
 def prepare(build):
     """The helper programs, the program's scripted session and the pages the ncurses peer draws."""
-    folder = os.path.join(build, "bench-tools")
     steps = setup.session_steps(build)
     if steps is None:
         sys.exit(f"no {build}/pay_pages: run make bench")
-    t = {"busy": setup.build_busy_poll(folder), "screen_text": setup.build_screen_text(folder), "steps": steps,
-         "floor": setup.build_key_floor(folder), "curses": None, "curses_screens": None, "pages": None}
+    t = {"busy": setup.helper(build, "busy_poll"), "screen_text": setup.helper(build, "screen_text"), "steps": steps,
+         "floor": setup.helper(build, "key_floor"), "curses": None, "curses_screens": None, "pages": None}
     keys = setup.pages(build, ms.key_session_keys(steps))
     screens, t["ten_keys"], times = ms.ten_pass_pages(steps)
     ten = setup.pages(build, b"".join(t["ten_keys"]), times)

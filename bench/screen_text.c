@@ -2,7 +2,8 @@
  * through libvterm, an independent terminal emulator, and the screen comes
  * out as text, one row a line (UTF-8, trailing blanks kept). The performance
  * report reads a field back with it, to tell whether a pasted key was lost.
- * Built by bench/measure_setup.py for the report; not part of the program.
+ * Built by CMake (target screen_text, where libvterm is) for the report;
+ * not part of the program.
  * Usage: screen_text [ROWS COLS] < bytes */
 #include <stdint.h>
 #include <stdio.h>
