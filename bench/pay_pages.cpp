@@ -132,46 +132,38 @@ void PRINT_STEPS() {
       JSON_STEPS(session::CLOSING()).c_str());
 }
 
-}   // namespace
-
-int main(int ARGC, char** ARGV) {
-  if (ARGC == 2 && std::strcmp(ARGV[1], "--steps") == 0) {
-    PRINT_STEPS();
-    return 0;
-  }
-  if (ARGC < 3) {
-    std::fprintf(stderr, "usage: pay_pages --steps | pay_pages KEYS PAGES [MS...]\n");
-    return 2;
-  }
-  std::FILE* IN = std::fopen(ARGV[1], "rb");
+// The keys of the file PATH into KEYS; false (with a message) when it cannot be read.
+bool READ_KEYS(const char* PATH, std::string& KEYS) {
+  std::FILE* IN = std::fopen(PATH, "rb");
   if (!IN) {
-    std::perror(ARGV[1]);
-    return 1;
+    std::perror(PATH);
+    return false;
   }
-  std::string KEYS;
   for (int CH; (CH = std::fgetc(IN)) != EOF;) KEYS += char(CH);
   std::fclose(IN);
+  return true;
+}
 
+// Plays KEYS to the program on the scripted console: a page at the start,
+// after each key and at each of the times TIMES (milliseconds, the first of
+// them also the last key's, for a program that then only waits).
+script::RESULT PLAY(const std::string& KEYS, const std::vector<uint32_t>& TIMES) {
   session::START();
   script::SNAPSHOT("start");
   for (size_t I = 0; I < KEYS.size(); ++I) {
     script::TYPE(KEYS[I] == '\x7f' ? std::string("\b") : std::string(1, KEYS[I]));
-    // A program that only waits after its last key (and polls no more) is
-    // seen at the first of the times.
-    if (I + 1 == KEYS.size() && ARGC > 3)
-      script::SNAPSHOT_IN("key", uint32_t(std::atoi(ARGV[3])));
+    if (I + 1 == KEYS.size() && !TIMES.empty())
+      script::SNAPSHOT_IN("key", TIMES[0]);
     else
       script::SNAPSHOT("key");
   }
-  for (int I = 4; I < ARGC; ++I) script::SNAPSHOT_IN("time", uint32_t(std::atoi(ARGV[I])));
-  const size_t WANT = 1 + KEYS.size() + size_t(ARGC > 3 ? ARGC - 4 : 0);
-  const script::RESULT R = script::RUN(session::PROGRAM, int(WANT));
-  if (R.SHOTS.size() != WANT) {
-    std::fprintf(stderr, "pay_pages: %zu pages taken of %zu (exit code %d)\n", R.SHOTS.size(), WANT,
-                 R.EXIT_CODE);
-    return 1;
-  }
+  for (size_t I = 1; I < TIMES.size(); ++I) script::SNAPSHOT_IN("time", TIMES[I]);
+  return script::RUN(session::PROGRAM, int(1 + KEYS.size() + (TIMES.empty() ? 0 : TIMES.size() - 1)));
+}
 
+// The pages as curses_pages reads them: a head, then for each page the kind
+// of step, the cursor, and the cells that changed since the page before.
+std::string PAGES_FILE(const script::RESULT& R) {
   std::string OUT;
   const auto PUT = [&OUT](const void* P, size_t N) { OUT.append(static_cast<const char*>(P), N); };
   const uint32_t HEAD[2] = {uint32_t(R.SHOTS.size()), R.EXIT_CODE == 0 ? 1u : 0u};
@@ -193,6 +185,32 @@ int main(int ARGC, char** ARGV) {
       }
     BEFORE = P;
   }
+  return OUT;
+}
+
+}   // namespace
+
+int main(int ARGC, char** ARGV) {
+  if (ARGC == 2 && std::strcmp(ARGV[1], "--steps") == 0) {
+    PRINT_STEPS();
+    return 0;
+  }
+  if (ARGC < 3) {
+    std::fprintf(stderr, "usage: pay_pages --steps | pay_pages KEYS PAGES [MS...]\n");
+    return 2;
+  }
+  std::string KEYS;
+  if (!READ_KEYS(ARGV[1], KEYS)) return 1;
+  std::vector<uint32_t> TIMES;
+  for (int I = 3; I < ARGC; ++I) TIMES.push_back(uint32_t(std::atoi(ARGV[I])));
+  const script::RESULT R = PLAY(KEYS, TIMES);
+  const size_t WANT = 1 + KEYS.size() + (TIMES.empty() ? 0 : TIMES.size() - 1);
+  if (R.SHOTS.size() != WANT) {
+    std::fprintf(stderr, "pay_pages: %zu pages taken of %zu (exit code %d)\n", R.SHOTS.size(), WANT,
+                 R.EXIT_CODE);
+    return 1;
+  }
+  const std::string OUT = PAGES_FILE(R);
   std::FILE* FILE = std::fopen(ARGV[2], "wb");
   if (!FILE || std::fwrite(OUT.data(), 1, OUT.size(), FILE) != OUT.size() || std::fclose(FILE) != 0) {
     std::perror(ARGV[2]);
