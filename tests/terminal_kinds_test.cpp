@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "console/sequences/term_input.h"
+#include "console/sequences/term_output.h"
+#include "console/terminal/term_kinds.h"
 #include "tests/support/pty_harness.h"
+
+// After the rest: the terminal description's own names.
+#include <term.h>
 
 namespace {
 
@@ -33,6 +39,13 @@ const char RXVT_ANSWERS[] = "\x1b[>85;95;0c\x1b[?1;2c";
 const char TMUX_ANSWERS[] = "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c";
 const char SCREEN_ANSWERS[] = "\x1b[>83;40900;0c\x1b[?1;2c";
 const char MOSH_ANSWERS[] = "\x1b[>1;10;0c\x1b[?62c";
+// zutty 0.14 and mlterm 3.9, which send no name; and what mlterm answers
+// xterm's questions of its keyboard (no modifyOtherKeys level, BackSpace
+// sending 127).
+const char ZUTTY_ANSWERS[] = "\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c";
+const char MLTERM_ANSWERS[] = "\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
+const char KONSOLE_ANSWERS[] = "\x1bP>|Konsole 22.12.3\x1b\\\x1b[>1;115;0c\x1b[?62;1;4c";
+const char ALACRITTY_ANSWERS[] = "\x1b[>0;1700;1c\x1b[?6c";
 // With the kitty keyboard protocol's flags first, as terminals that offer
 // it answer; foot, one that the program knows by nothing else.
 const char KITTY_FLAGS_ANSWERS[] = "\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c";
@@ -72,6 +85,7 @@ struct KIND {
   bool ASKED = true;                // whether it is asked
   const char* KEYBOARD = "";        // the keyboard mode set for the session, "" for none
   const char* KEYBOARD_BACK = "";   // and what puts it back
+  const char* NEVER = "";           // what must not be sent, or ""
 };
 
 // The keyboard modes that tell keys apart, as the program sets them.
@@ -79,6 +93,9 @@ const char KITTY_KEYS[] = "\x1b[>25u";
 const char KITTY_KEYS_BACK[] = "\x1b[<u";
 const char XTERM_KEYS[] = "\x1b[>4;2m";
 const char XTERM_KEYS_INITIAL[] = "\x1b[>4m";   // xterm not asked what level it had: its initial one
+// xterm's NumLock handling, turned off for the session: xterm's alone.
+const char XTERM_NUMLOCK[] = "\x1b[?1035s\x1b[?1035l";
+const char XTERM_NUMLOCK_ANY[] = "\x1b[?1035";
 
 // What the program asks of each kind of terminal: mouse reporting in every
 // mode a terminal may honour (none inside GNU screen, which then holds a
@@ -107,7 +124,7 @@ const KIND KINDS[] = {
      true, true, "\x1b[1 q", ""},
     {"st", "st-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", ""},
     {"Linux console", "linux", {}, "C.UTF-8", false, false, false, "\x1b[?25h\x1b[?8c", "", "", false},
-    {"xterm 379 by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
+    {"xterm 379 by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", XTERM_NUMLOCK,
      XTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL},
     {"xterm 379 by its answers, no UTF-8", "xterm-256color", {}, "C", true, true, true, "\x1b[1 q", "",
      XTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL},
@@ -133,6 +150,24 @@ const KIND KINDS[] = {
     {"keyboard flags through GNU screen", "screen", {{"STY", "1.pts-0.host"}}, "C.UTF-8", false, false, true, "\x1bP\x1b[1 q\x1b\\", "", SCREEN_FLAGS_ANSWERS},
     {"keyboard flags through mosh", "xterm-256color", {}, "C.UTF-8", true, false, true, "\x1b[1 q", "",
      MOSH_FLAGS_ANSWERS},
+    // zutty and mlterm do xterm's modifyOtherKeys, but have no NumLock
+    // handling of xterm's to turn off; mlterm also by its TERM where
+    // nothing answered. Terminals that answer otherwise get no keyboard mode.
+    {"zutty by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
+     ZUTTY_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL, XTERM_NUMLOCK_ANY},
+    {"mlterm by its answers", "mlterm", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "", MLTERM_ANSWERS,
+     true, XTERM_KEYS, XTERM_KEYS_INITIAL, XTERM_NUMLOCK_ANY},
+    {"mlterm by its answers with TERM=xterm-256color", "xterm-256color", {}, "C.UTF-8", true, true, true,
+     "\x1b[1 q", "", MLTERM_ANSWERS, true, XTERM_KEYS, XTERM_KEYS_INITIAL, XTERM_NUMLOCK_ANY},
+    {"mlterm by TERM, nothing answering", "mlterm", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "", "",
+     true, XTERM_KEYS, XTERM_KEYS_INITIAL, XTERM_NUMLOCK_ANY},
+    {"TERM=mlterm answered by VTE", "mlterm", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "", VTE_ANSWERS},
+    {"zutty answering under a TMUX variable left over", "xterm-256color", {{"TMUX", "/tmp/tmux-0/default,1,0"}},
+     "C.UTF-8", true, false, true, "\x1b[1 q", "", ZUTTY_ANSWERS},
+    {"Konsole by its answers", "xterm-256color", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
+     KONSOLE_ANSWERS},
+    {"alacritty by its answers", "alacritty", {}, "C.UTF-8", true, true, true, "\x1b[1 q", "",
+     ALACRITTY_ANSWERS},
 };
 // clang-format on
 
@@ -192,11 +227,99 @@ TEST_P(TerminalKind, SetsWhatWorksThereAndPutsItBack) {
   if (*K.ALSO) {
     EXPECT_TRUE(HAS(OUT, K.ALSO));
   }
+  if (*K.NEVER) {
+    EXPECT_FALSE(HAS(OUT, K.NEVER));
+  }
   STOP(R);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TerminalKind, ::testing::ValuesIn(KINDS),
                          [](const ::testing::TestParamInfo<KIND>& I) { return TEST_NAME(I.param.LABEL); });
+
+// How the keys that share bytes in some terminal and not in another are
+// read in each, as the program finds it out at start-up from TERM, the
+// terminal's description and its answers (those to xterm's keyboard
+// questions too, where it is asked them): the keypad's application forms
+// as its digits or its editing keys, 8 as Ctrl-H where BackSpace sends 127,
+// or as Ctrl-BackSpace where Ctrl-H comes as a sequence. The bytes are those
+// the terminals sent for the keys.
+struct READING {
+  const char* LABEL;
+  const char* TERM;
+  const char* COLORTERM;   // or null
+  std::string HEARD;       // the answers, as the decoder took them in
+  std::string BYTES;
+  const char* KEYS;
+};
+
+// clang-format off
+const READING READINGS[] = {
+    // The keypad's 7 and 0 with NumLock on (its NumLock handling off),
+    // Ctrl-BackSpace, Ctrl-H.
+    {"xterm", "xterm-256color", nullptr,
+     std::string(XTERM_ANSWERS) + "\x1b[>4;0m\x1b[?67;2$y\x1b[?64c", "\x1bOw\x1bOp\x08\x1b[27;5;104~",
+     "55/71 48/82 127/14 8/35"},
+    {"xterm whose BackSpace sends 8", "xterm-256color", nullptr,
+     std::string(XTERM_ANSWERS) + "\x1b[>4;0m\x1b[?67;1$y\x1b[?64c", "\x08\x7f", "8/14 127/14"},
+    // The keypad's Home, Up, PgUp, the middle key, Ins and Del with NumLock
+    // off; Ctrl-BackSpace, Ctrl-H and BackSpace.
+    {"zutty", "xterm-256color", nullptr, ZUTTY_ANSWERS,
+     "\x1bOw\x1bOx\x1bOy\x1bOu\x1bOp\x1bOn\x1b[27;5;127~\x1b[27;5;104~\x7f",
+     "0/71 0/72 0/73 0/76 0/82 0/83 127/14 8/35 8/14"},
+    // The keypad's Home and End, Ctrl-BackSpace, Ctrl-H and Ctrl with the
+    // keypad's + (NumLock off).
+    {"mlterm", "mlterm", nullptr, std::string(MLTERM_ANSWERS) + "\x1b[?67;2$y\x1b[?63c",
+     "\x1bOw\x1bOq\x1b[8;5u\x1b[104;5u\x1bO0;5k", "0/71 0/79 127/14 8/35 0/144"},
+    {"mlterm by TERM, nothing answering", "mlterm", nullptr, "", "\x1bOw\x1bOs", "0/71 0/81"},
+    // The keypad's arrows with NumLock off; its 7, 5, 0 and point with st's
+    // own NumLock mode off; its Home and middle key; Ctrl-H and BackSpace.
+    {"st", "st-256color", nullptr, "\x1b[?6c",
+     "\x1bOx\x1bOt\x1bOv\x1bOr\x1bOw\x1bOu\x1bOp\x1bOn\x1b[1~\x1b[E\x08\x7f",
+     "0/72 0/75 0/77 0/80 55/71 53/76 48/82 46/83 0/71 0/76 8/35 8/14"},
+    {"rxvt-unicode", "rxvt-unicode-256color", "rxvt-xpm", RXVT_ANSWERS, "\x1bOw\x1bOn\x08",
+     "0/71 0/83 8/35"},
+    {"rxvt-unicode with TERM=xterm-256color", "xterm-256color", "rxvt-xpm", RXVT_ANSWERS, "\x1bOw",
+     "0/71"},
+    {"VTE", "xterm-256color", nullptr, VTE_ANSWERS, "\x1bOw\x08\x7f", "55/71 8/35 8/14"},
+    {"Konsole", "xterm-256color", nullptr, KONSOLE_ANSWERS, "\x1bOw\x08", "55/71 8/35"},
+    {"alacritty", "alacritty", nullptr, ALACRITTY_ANSWERS, "\x08", "8/35"},
+    // Through tmux the keys are tmux's, whoever answers.
+    {"zutty answering through tmux", "tmux-256color", nullptr, ZUTTY_ANSWERS, "\x1bOw", "55/71"},
+    // A description whose BackSpace sends 8: 8 is BackSpace, 127 unknown.
+    {"vt220", "vt220", nullptr, "\x1b[?62c", "\x08\x7f", "8/14 8/14"},
+};
+// clang-format on
+
+void PrintTo(const READING& R, std::ostream* OS) { *OS << R.LABEL; }
+
+class TerminalReading : public ::testing::TestWithParam<READING> {};
+
+TEST_P(TerminalReading, KeysAreReadAsThatTerminalSendsThem) {
+  const READING& R = GetParam();
+  for (const char* NAME : {"TMUX", "STY", "COLORTERM", "TERMINFO", "TERMINFO_DIRS", "ESCDELAY"})
+    unsetenv(NAME);
+  if (R.COLORTERM) setenv("COLORTERM", R.COLORTERM, 1);
+  setenv("TERM", R.TERM, 1);
+  term_output::CAPS CAPS;
+  ASSERT_TRUE(term_kinds::READ_CAPS(CAPS));
+  term_input::DECODER D;
+  term_input::RESET(D, true);
+  term_kinds::READ_KEYS(D);
+  std::vector<term_input::EVENT> OUT;
+  term_input::FEED(D, reinterpret_cast<const uint8_t*>(R.HEARD.data()), R.HEARD.size(), 1000, OUT);
+  const term_kinds::HOST H = term_kinds::FIND_HOST(R.TERM, D.HEARD);
+  term_kinds::FIT_TO_HOST(H, CAPS, D);
+  term_input::FEED(D, reinterpret_cast<const uint8_t*>(R.BYTES.data()), R.BYTES.size(), 2000, OUT);
+  term_input::TIME_PASSED(D, 5000, OUT);
+  std::string GOT;
+  for (const term_input::EVENT& E : OUT)
+    GOT += (GOT.empty() ? "" : " ") + std::to_string(E.CH) + "/" + std::to_string(E.SCAN);
+  EXPECT_EQ(GOT, R.KEYS);
+  del_curterm(cur_term);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalReading, ::testing::ValuesIn(READINGS),
+                         [](const ::testing::TestParamInfo<READING>& I) { return TEST_NAME(I.param.LABEL); });
 
 // Keys and mouse reports as particular terminals send them, at the period
 // question: what the field shows after, or the question that shows next

@@ -520,7 +520,8 @@ void SS3(const DECODER& D, std::vector<EVENT>& OUT, const uint8_t* P, int N, uin
     case 'X': KEYPAD(OUT, KEYPAD_EQUALS, COLUMN, false); return;
     default: break;
   }
-  if (FINAL >= 'j' && FINAL <= 'y') KEYPAD(OUT, FINAL - 'j', COLUMN, D.KEYPAD_EDITING);   // * + , - . / 0-9
+  if (FINAL >= 'j' && FINAL <= 'y')   // * + , - . / 0-9
+    KEYPAD(OUT, FINAL - 'j', COLUMN, std::strchr(D.KEYPAD_EDITING, FINAL) != nullptr);
 }
 
 bool IS_PARAM(uint8_t B) { return B >= 0x30 && B <= 0x3F; }
@@ -603,11 +604,14 @@ STEP SEQUENCE(DECODER& D, std::vector<EVENT>& OUT, const uint8_t* H, int N, bool
   return STEP::DONE;
 }
 
-// A byte below 128: the key that types it; the byte the terminal's
-// description gives Ctrl-BackSpace, when it has one, is that key.
+// A byte below 128: the key that types it. The byte Ctrl-BackSpace sends
+// where it has one of its own is that key; where BackSpace sends 127, 8 is
+// Ctrl-H.
 STEP PLAIN_BYTE(const DECODER& D, std::vector<EVENT>& OUT, uint8_t B, int& USED) {
   if (B == D.CTRL_BACKSPACE && B != 0)
     PUSH_KEY(OUT, 127, 14);
+  else if (B == 8 && D.BACKSPACE == 127)
+    PUSH_KEY(OUT, 8, 35);
   else
     PLAIN(OUT, B);
   USED = 1;
@@ -847,7 +851,8 @@ void RESET(DECODER& D, bool UTF8) {
   D.STRING_LENGTH = 0;
   D.UTF8 = UTF8;
   D.BUTTONS = 0;
-  D.KEYPAD_EDITING = false;
+  D.KEYPAD_EDITING = "";
+  D.BACKSPACE = 0;
   D.CTRL_BACKSPACE = 0;
   D.AWAITING_ANSWERS = false;
   D.HEARD = ANSWERS{};

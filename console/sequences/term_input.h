@@ -110,9 +110,14 @@ struct DECODER {
   int STRING_LENGTH;
   bool UTF8;         // bytes above 127 are UTF-8 (else Latin-1)
   uint8_t BUTTONS;   // mouse buttons held, as last reported
-  // Esc O p..y and Esc O n are the keypad's editing keys (Home, Up ... Ins,
-  // Del, as rxvt sends them with NumLock off), not its digits.
-  bool KEYPAD_EDITING;
+  // The finals of the keypad's application forms (Esc O p..y, Esc O n)
+  // that are its editing keys (Home, Up ... Ins, Del), not its digits and
+  // point: all of them where NumLock off sends them so (rxvt and the
+  // terminals that copy it), the arrows alone in st; "" for none.
+  const char* KEYPAD_EDITING;
+  // The byte BackSpace sends (127 or 8), 0 where not known. Where it is
+  // 127, a byte 8 is Ctrl-H (or Ctrl-BackSpace, which sends the same).
+  uint8_t BACKSPACE;
   // The byte Ctrl-BackSpace sends where BackSpace sends the other of 8 and
   // 127 and Ctrl-H comes as a sequence of its own; 0 where nothing tells
   // them apart.
@@ -125,7 +130,8 @@ struct DECODER {
 };
 
 // Empties what the decoder holds and has heard (the answers too), with the
-// default lone-Esc limit and the plain keypad and BackSpace. UTF8: the
+// default lone-Esc limit and the plain keypad and BackSpace (what it sends
+// not known). UTF8: the
 // terminal sends UTF-8. The key strings in EXTRA are kept: they come from
 // the terminal's description, not from what it sent.
 void RESET(DECODER& D, bool UTF8);

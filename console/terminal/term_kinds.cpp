@@ -71,6 +71,11 @@ const char XTERM_KEYPAD_SAVE[] = "\x1b[?1035s";
 const char XTERM_KEYPAD_ON[] = "\x1b[?1035l";
 const char XTERM_KEYPAD_BACK[] = "\x1b[?1035r";
 
+// The keypad's application forms read as its editing keys (by their
+// finals): all of its digits and point, or st's arrows alone.
+const char ALL_KEYPAD_EDITING[] = "npqrstuvwxy";
+const char ST_KEYPAD_EDITING[] = "rtvx";
+
 // A mode for the session: SAVE (or "") keeps the terminal's own setting,
 // ON sets the session's; AGAIN, where given, sets it while it is on
 // already (ON pushes it on a stack).
@@ -159,21 +164,32 @@ bool DESCRIPTIONS_ARE_FILES() {
 }
 
 // The keyboard mode for the session and how the decoder reads the keys
-// there. In xterm's mode Ctrl-H comes as a sequence, so the one of 8 and
-// 127 that BackSpace does not send (as xterm reported it) is Ctrl-BackSpace.
+// there. What BackSpace sends is the terminal's own answer where it gave
+// one (of its mode 67, which every terminal is asked), else what its
+// description says. In xterm's mode Ctrl-H comes as a sequence, so the one
+// of 8 and 127 that BackSpace does not send (as the terminal reported it)
+// is Ctrl-BackSpace. xterm's NumLock handling is xterm's alone: zutty and
+// mlterm have none.
 void FIT_KEYS(const HOST& H, term_input::DECODER& DECODER) {
-  DECODER.KEYPAD_EDITING = H.RXVT;
+  DECODER.KEYPAD_EDITING = H.KEYPAD_EDITING;
   const term_input::ANSWERS& A = DECODER.HEARD;
+  const std::string KBS = CAP("kbs");
+  DECODER.BACKSPACE = A.BACKARROW == 2   ? 127
+                      : A.BACKARROW == 1 ? 8
+                      : KBS == "\x7f"    ? 127
+                      : KBS == "\b"      ? 8
+                                         : 0;
   if (H.KEYS == KEYBOARD::KITTY) {
     ENTER_MODE("", KITTY_KEYS_ON, KITTY_KEYS_SET);
     LEAVE_BYTES = KITTY_KEYS_BACK + LEAVE_BYTES;
   } else if (H.KEYS == KEYBOARD::XTERM) {
     ENTER_MODE("", XTERM_KEYS_ON);
-    ENTER_MODE(XTERM_KEYPAD_SAVE, XTERM_KEYPAD_ON);
+    const bool XTERM = WHO_ANSWERED(A) == ANSWERED::XTERM;
+    if (XTERM) ENTER_MODE(XTERM_KEYPAD_SAVE, XTERM_KEYPAD_ON);
     LEAVE_BYTES = (A.MODIFY_KEYS_HEARD && A.MODIFY_KEYS >= 0 && A.MODIFY_KEYS <= 3
                        ? "\x1b[>4;" + std::to_string(A.MODIFY_KEYS) + "m"
                        : std::string(XTERM_KEYS_INITIAL)) +
-                  XTERM_KEYPAD_BACK + LEAVE_BYTES;
+                  (XTERM ? XTERM_KEYPAD_BACK : "") + LEAVE_BYTES;
     DECODER.CTRL_BACKSPACE = A.BACKARROW == 2 ? 8 : A.BACKARROW == 1 ? 127 : 0;
   }
 }
@@ -197,6 +213,10 @@ ANSWERED WHO_ANSWERED(const term_input::ANSWERS& A) {
     if (P[0] == 1 && P[1] == 10 && P[2] == 0) return ANSWERED::MOSH;
     // VTE: its own kind, its version as 100 x minor + micro, and 1.
     if (P[0] == 65 && P[2] == 1) return ANSWERED::VTE;
+    // zutty and mlterm send no name, and the same secondary answer whatever
+    // their version: zutty 64;0;0, mlterm 24;279;0.
+    if (P[0] == 64 && P[1] == 0 && P[2] == 0) return ANSWERED::ZUTTY;
+    if (P[0] == 24 && P[1] == 279 && P[2] == 0) return ANSWERED::MLTERM;
     return ANSWERED::OTHER;
   }
   return A.PRIMARY ? ANSWERED::OTHER : ANSWERED::NOTHING;
@@ -237,19 +257,38 @@ HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD) {
     H.TMUX = false;
   }
   H.MOSH = WHO == ANSWERED::MOSH;
-  // A keyboard mode only where the terminal itself said it has one (the
-  // kitty protocol by answering its query, xterm by its name); never
-  // through a multiplexer, which reads the keys itself and passes on what
-  // it knows, nor through mosh.
+  // rxvt and mlterm by their secondary answers where one came, else by
+  // their variables; zutty by its answer alone (its TERM is xterm's), st by
+  // TERM alone (it gives no secondary answer).
   const bool BETWEEN = H.TMUX || H.SCREEN || H.MOSH;
-  if (!BETWEEN && HEARD.KEYBOARD_FLAGS_HEARD)
-    H.KEYS = KEYBOARD::KITTY;
-  else if (!BETWEEN && WHO == ANSWERED::XTERM)
-    H.KEYS = KEYBOARD::XTERM;
-  // rxvt by its secondary answer where one came, else by its variables.
   const char* COLORTERM = std::getenv("COLORTERM");
   const bool RXVT_NAMED = STARTS(TERM, "rxvt") || (COLORTERM && STARTS(COLORTERM, "rxvt"));
-  H.RXVT = !BETWEEN && !H.LINUX && (HEARD.SECONDARY ? HEARD.SECONDARY_PARAMS[0] == 85 : RXVT_NAMED);
+  const bool RXVT = HEARD.SECONDARY ? HEARD.SECONDARY_PARAMS[0] == 85 : RXVT_NAMED;
+  const bool MLTERM = HEARD.SECONDARY ? WHO == ANSWERED::MLTERM : STARTS(TERM, "mlterm");
+  const bool ZUTTY = WHO == ANSWERED::ZUTTY;
+  const bool ST = TERM == "st" || STARTS(TERM, "st-");
+  // A keyboard mode only where the terminal itself said it has one (the
+  // kitty protocol by answering its query, xterm by its name, zutty and
+  // mlterm, which do xterm's modifyOtherKeys, by their answers); never
+  // through a multiplexer, which reads the keys itself and passes on what
+  // it knows, nor through mosh.
+  if (!BETWEEN && HEARD.KEYBOARD_FLAGS_HEARD)
+    H.KEYS = KEYBOARD::KITTY;
+  else if (!BETWEEN && (WHO == ANSWERED::XTERM || ZUTTY || MLTERM))
+    H.KEYS = KEYBOARD::XTERM;
+  // The keypad's application forms: its digits and point with NumLock on
+  // in xterm and most others; its editing keys with NumLock off in rxvt,
+  // zutty and mlterm, whose keypad sends plain digits with NumLock on. st
+  // sends its arrows so (its Home, PgUp ... their own sequences), and its
+  // digits 8, 4, 6 and 2 the same only once its own NumLock mode is
+  // turned off (Shift-Ctrl-NumLock), when its other digits come so too.
+  H.KEYPAD_EDITING = "";
+  if (!BETWEEN && !H.LINUX) {
+    if (RXVT || ZUTTY || MLTERM)
+      H.KEYPAD_EDITING = ALL_KEYPAD_EDITING;
+    else if (ST)
+      H.KEYPAD_EDITING = ST_KEYPAD_EDITING;
+  }
   return H;
 }
 // False for a terminal whose description says it cannot place its cursor

@@ -14,7 +14,7 @@ namespace term_kinds {
 
 // The terminals and multiplexers their answers tell apart, as far as that
 // changes what the display may use.
-enum class ANSWERED : uint8_t { NOTHING, OTHER, XTERM, KITTY, VTE, TMUX, SCREEN, MOSH };
+enum class ANSWERED : uint8_t { NOTHING, OTHER, XTERM, KITTY, VTE, TMUX, SCREEN, MOSH, ZUTTY, MLTERM };
 
 // Which terminal the answers heard so far come from.
 ANSWERED WHO_ANSWERED(const term_input::ANSWERS& A);
@@ -38,7 +38,9 @@ struct HOST {
   bool MOSH;       // mosh: xterm's meta setting does not reach the user's terminal
   bool LINUX;      // the Linux console: no mouse reports, its own cursor shapes
   KEYBOARD KEYS;   // the keyboard mode that tells keys apart, if any
-  bool RXVT;       // rxvt: its keypad's application forms are its editing keys
+  // The finals of the keypad's application forms that are its editing
+  // keys there, as the decoder's KEYPAD_EDITING.
+  const char* KEYPAD_EDITING;
 };
 
 HOST FIND_HOST(const std::string& TERM, const term_input::ANSWERS& HEARD);
