@@ -730,8 +730,8 @@ void DROP_FRONT(DECODER& D, int USED) {
 // report's bytes right after them as readily as anywhere.
 // While the answers to the start-up queries are awaited, Esc P begins one
 // too: the name and version answer is a control string of that kind.
-// Esc Esc waits as a lone Esc does (two Esc keys, or rxvt's Alt with a key
-// whose sequence follows).
+// Esc Esc waits as a lone Esc does (Alt-Esc, or Alt with a key whose
+// sequence follows, as rxvt sends it).
 bool BEGUN(const DECODER& D) {
   if (D.SKIPPING != SKIP::NONE || D.HELD[0] != 27)
     return true;   // a skip, or a UTF-8 character's first bytes
@@ -875,6 +875,11 @@ void TIME_PASSED(DECODER& D, uint64_t NOW_MS, std::vector<EVENT>& OUT) {
   if (!HOLDING(D) || NOW_MS < DUE(D)) return;
   D.SKIPPING = SKIP::NONE;   // a string or an overlong sequence left unfinished: dropped
   if (D.LENGTH == 0) return;
+  if (D.LENGTH == 2 && D.HELD[0] == 27 && D.HELD[1] == 27) {
+    PUSH_KEY(OUT, 0, 1);   // Esc with the Esc prefix of Alt: Alt-Esc
+    D.LENGTH = 0;
+    return;
+  }
   if (D.HELD[0] == 27) {
     // Esc Esc [ and Esc Esc O left alone: the Esc key, then as Esc [ and
     // Esc O are.

@@ -18,7 +18,7 @@
 // Time decides only what a lone Esc is: an Esc with nothing after it within
 // the lone-Esc limit (ESC_TIMEOUT_MS unless the front end sets another) is
 // the Esc key, and Esc with one character and nothing more is that
-// character's Alt key. A sequence once begun (Esc [ or Esc O, or Esc with a
+// character's Alt key (Esc Esc is Alt-Esc). A sequence once begun (Esc [ or Esc O, or Esc with a
 // string's introducer and one more byte within the limit) is read to its
 // end however slowly its bytes come, as they do over a slow link; only
 // SEQUENCE_TIMEOUT_MS without a byte gives it up, and then it is dropped
