@@ -1,20 +1,30 @@
 #!/usr/bin/env python3
-"""Types PC keys into real X terminals and checks what the terminal front end
+"""Types PC keys into real terminals and checks what the terminal front end
 makes of them.
 
-Under Xvfb, each terminal named (xterm, kitty, urxvt; all by default) runs
-build/key_reader, which writes every keyboard-buffer entry it gets as
-"character/scan"; xdotool types the keys one at a time, with NumLock set as
-the key needs. Each key's entries are compared with what a PC BIOS gives for
-it. Prints per terminal how many came right and, for the rest, what came.
+Under Xvfb, each terminal named (xterm, kitty, urxvt, konsole, vte, alacritty,
+st, zutty, mlterm, foot; all by default) runs build/key_reader, which writes
+every keyboard-buffer entry it gets as "character/scan"; xdotool types the
+keys one at a time, with NumLock set as the key needs. foot runs on Wayland
+instead, in sway on its headless backend, typed into with wtype. Each key's
+entries are compared with what a PC BIOS gives for it. Prints per terminal
+how many came right and, for the rest, what came; with --why the keys are
+typed again with the reader writing the bytes the terminal sent, and each
+key that came wrong is shown with its bytes and the other keys that send
+the same (keys no bytes can tell apart), or "nothing" (a key the terminal
+keeps for itself or does not send).
 
-Needs the Debian packages xvfb, xdotool, numlockx and the terminals; it is a
-check by hand, not a test (the terminals keep some keys for themselves).
+Needs the Debian packages xvfb, xdotool, numlockx and the terminals (xterm,
+kitty, rxvt-unicode, konsole, xfce4-terminal, alacritty, stterm, zutty,
+mlterm; for foot also sway and wtype); it is a check by hand, not
+a test (the terminals keep some keys for themselves).
 
-    python3 tools/key_check.py [--reader build/key_reader] [TERMINAL ...]
+    python3 tools/key_check.py [--reader build/key_reader] [--why] [TERMINAL ...]
 """
 import argparse
 import os
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -120,13 +130,44 @@ def keys():
     keypad_keys(add)
     return out
 
+
+def terminal_command(*words):
+    """A terminal's command line: WORDS, then the reader's."""
+    return lambda reader: list(words) + reader
+
+
+# Each terminal: its command line, how long to wait for what a key sends
+# (some draw slowly under Xvfb), and the keys not typed there because the
+# terminal acts on them in a way that disturbs the keys after (opening a
+# screen, a view, a menu or its help); those count as kept by the terminal.
 TERMINALS = {
-    "xterm": lambda reader, log: ["xterm", "-geometry", "100x30", "-e", reader, log],
-    "kitty": lambda reader, log: ["kitty", "-o", "initial_window_width=100c", "-o", "initial_window_height=30c",
-                                  "-o", "remember_window_size=no", reader, log],
+    "xterm": dict(command=terminal_command("xterm", "-geometry", "100x30", "-e")),
+    "kitty": dict(command=terminal_command("kitty", "-o", "initial_window_width=100c", "-o",
+                                           "initial_window_height=30c", "-o", "remember_window_size=no")),
     # Its scrollback search, on Alt-S by default, would take the keys after it.
-    "urxvt": lambda reader, log: ["urxvt", "-geometry", "100x30", "-xrm",
-                                  "URxvt.perl-ext-common: default,-searchable-scrollback", "-e", reader, log],
+    "urxvt": dict(command=terminal_command("urxvt", "-geometry", "100x30", "-xrm",
+                                           "URxvt.perl-ext-common: default,-searchable-scrollback", "-e")),
+    # Ctrl with the keypad's * splits its view, starting the reader again.
+    "konsole": dict(command=terminal_command("konsole", "--nofork", "-e"), wait=0.3,
+                    keeps=["ctrl+KP_Multiply"]),
+    # A VTE terminal; gnome-terminal would need its server on a session bus.
+    # Without its menu bar Alt with a letter opens no menu; F1 opens its
+    # help, F10 its menu, Shift-F10 the context menu (as in every GTK program).
+    "vte": dict(command=terminal_command("xfce4-terminal", "--disable-server", "--hide-menubar",
+                                         "--hide-toolbar", "--geometry", "100x30", "-x"),
+                wait=0.2, keeps=["F1", "F10", "shift+F10"]),
+    "alacritty": dict(command=terminal_command("alacritty", "-e"), wait=0.2),
+    "st": dict(command=terminal_command("st", "-g", "100x30", "-e")),
+    "zutty": dict(command=terminal_command("zutty", "-geometry", "100x30", "-e")),
+    # Shift-F1 to Shift-F7 and Ctrl-F1 to Ctrl-F4 open, close and switch
+    # screens and ptys of mlterm's own.
+    "mlterm": dict(command=terminal_command("mlterm", "-g", "100x30", "-e"), wait=0.3,
+                   keeps=["shift+F%d" % i for i in range(1, 8)] + ["ctrl+F%d" % i for i in range(1, 5)]),
+    # On Wayland: in sway on its headless backend, with no key bindings,
+    # typed into with wtype (which sends the keypad's keys as their own
+    # symbols, so NumLock is not needed), as nobody where the tool runs as
+    # root (wlroots will not run as root).
+    "foot": dict(command=terminal_command("foot"), wayland=True, wait=0.2),
 }
 
 
@@ -138,45 +179,135 @@ def lines(log):
         return []
 
 
-def check(terminal, reader, env):
-    log = tempfile.mktemp(prefix="keys-", suffix=".log")
-    proc = subprocess.Popen(TERMINALS[terminal](reader, log), env=env, stdout=subprocess.DEVNULL,
+def wtype_args(name):
+    """wtype's arguments for an xdotool key name such as ctrl+shift+a."""
+    parts = name.split("+")
+    mods = [{"ctrl": "ctrl", "shift": "shift", "alt": "alt"}[m] for m in parts[:-1]]
+    # Its keyboard lives only while it runs, and a key typed at once after
+    # it was made, or with it gone at once after, is lost.
+    args = ["-s", "30"]
+    for m in mods:
+        args += ["-M", m]
+    args += ["-k", parts[-1]]
+    for m in reversed(mods):
+        args += ["-m", m]
+    return args + ["-s", "100"]
+
+
+def start(terminal, reader, log, env):
+    """Starts the terminal running the reader; returns the process and how a key is typed there."""
+    spec = TERMINALS[terminal]
+    command = spec["command"](reader + [log])
+    if not spec.get("wayland"):
+        proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(log)
+        window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(proc.pid)], env=env,
+                                capture_output=True, text=True).stdout.split()
+        if not window:
+            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env,
+                                    capture_output=True, text=True).stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env)
+        state = {}
+
+        def type_key(name, numlock):
+            if numlock is not None and numlock != state.get("numlock"):
+                subprocess.run(["numlockx", "on" if numlock else "off"], env=env)
+                state["numlock"] = numlock
+                time.sleep(0.1)
+            subprocess.run(["xdotool", "key", name], env=env)
+        return proc, type_key
+    runtime = tempfile.mkdtemp(prefix="keys-wayland-", dir=os.path.dirname(log))
+    as_user = []
+    if os.getuid() == 0:
+        os.chown(runtime, 65534, 65534)
+        as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    wenv = dict(env, XDG_RUNTIME_DIR=runtime, HOME=runtime, WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                WLR_LIBINPUT_NO_DEVICES="1")
+    wenv.pop("DISPLAY", None)
+    config = os.path.join(runtime, "config")
+    with open(config, "w") as f:
+        f.write("exec %s\n" % shlex.join(command))
+    proc = subprocess.Popen(as_user + ["sway", "-c", config], env=wenv, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+    wait_for(log)
+    sockets = [n for n in os.listdir(runtime) if n.startswith("wayland-") and not n.endswith(".lock")]
+    wenv["WAYLAND_DISPLAY"] = sockets[0] if sockets else "wayland-0"
+
+    def type_key(name, numlock):
+        subprocess.run(as_user + ["wtype"] + wtype_args(name), env=wenv)
+    return proc, type_key
+
+
+def wait_for(log):
     for _ in range(100):
         if os.path.exists(log):
             break
         time.sleep(0.1)
     time.sleep(1.0)   # the start-up questions answered
-    window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(proc.pid)], env=env,
-                            capture_output=True, text=True).stdout.split()
-    if not window:
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", terminal], env=env,
-                                capture_output=True, text=True).stdout.split()
-    subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env)
-    right, wrong = 0, []
-    numlock = None
-    for name, want_numlock, want in keys():
-        if want_numlock is not None and want_numlock != numlock:
-            subprocess.run(["numlockx", "on" if want_numlock else "off"], env=env)
-            numlock = want_numlock
-            time.sleep(0.1)
+
+
+def run(terminal, reader, env, raw):
+    """Types every key; returns, for each, what the reader logged (entries, or with RAW the bytes)."""
+    log = os.path.join(tempfile.mkdtemp(prefix="keys-"), "keys.log")
+    os.chmod(os.path.dirname(log), 0o777)
+    spec = TERMINALS[terminal]
+    proc, type_key = start(terminal, [reader] + (["--bytes"] if raw else []), log, env)
+    got = {}
+    for name, want_numlock, _ in keys():
+        if name in spec.get("keeps", []):
+            continue
         before = len(lines(log))
-        subprocess.run(["xdotool", "key", name], env=env)
-        time.sleep(0.12)
-        got = " ".join(lines(log)[before:])
-        if got == want:
+        type_key(name, want_numlock)
+        time.sleep(spec.get("wait", 0.12))
+        got[(name, want_numlock)] = " ".join(l for l in lines(log)[before:] if l != "READY")
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    shutil.rmtree(os.path.dirname(log), ignore_errors=True)
+    return got
+
+
+def check(terminal, reader, env, why):
+    """Prints how many keys came right; for the rest what came (and with WHY, what the terminal sent)."""
+    got = run(terminal, reader, env, False)
+    sent = run(terminal, reader, env, True) if why else {}
+    spec = TERMINALS[terminal]
+    right, wrong = 0, []
+    for name, numlock, want in keys():
+        if name in spec.get("keeps", []):
+            wrong.append((name, numlock, want, None))
+        elif got[(name, numlock)] == want:
             right += 1
         else:
-            wrong.append((name, want, got))
-    proc.terminate()
-    proc.wait(timeout=10)
-    os.unlink(log)
-    return right, wrong
+            wrong.append((name, numlock, want, got[(name, numlock)]))
+    print("%s: %d of %d keys right" % (terminal, right, right + len(wrong)))
+    by_bytes = {}
+    for key, b in sent.items():
+        if b:
+            by_bytes.setdefault(b, []).append(key)
+    for name, numlock, want, came in wrong:
+        label = name + {True: " (NumLock on)", False: " (NumLock off)", None: ""}[numlock]
+        if came is None:
+            print("  %-36s not typed: the terminal acts on it" % label)
+            continue
+        line = "  %-36s want %-8s got %s" % (label, want, came or "(nothing)")
+        if why:
+            b = sent.get((name, numlock), "")
+            others = [n for n, nl in by_bytes.get(b, []) if (n, nl) != (name, numlock)]
+            line += "; sent %s" % (b or "nothing")
+            if others:
+                line += ", as " + ", ".join(others) + " do"
+        print(line)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reader", default="build/key_reader")
+    parser.add_argument("--why", action="store_true",
+                        help="type the keys again, showing what the terminal sent for each that came wrong "
+                             "and which other keys send the same")
     parser.add_argument("terminals", nargs="*", default=list(TERMINALS))
     args = parser.parse_args()
     reader = os.path.abspath(args.reader)
@@ -185,14 +316,11 @@ def main():
                             stderr=subprocess.DEVNULL)
     time.sleep(1.0)
     env = dict(os.environ, DISPLAY=display, LANG="C.UTF-8")
-    for name in ("TMUX", "STY", "COLORTERM"):
+    for name in ("TMUX", "STY", "COLORTERM", "TERM_PROGRAM", "VTE_VERSION", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     try:
         for terminal in args.terminals:
-            right, wrong = check(terminal, reader, env)
-            print("%s: %d of %d keys right" % (terminal, right, right + len(wrong)))
-            for name, want, got in wrong:
-                print("  %-22s want %-8s got %s" % (name, want, got or "(nothing)"))
+            check(terminal, reader, env, args.why)
     finally:
         xvfb.terminate()
     return 0
