@@ -281,7 +281,9 @@ const READING READINGS[] = {
     {"rxvt-unicode with TERM=xterm-256color", "xterm-256color", "rxvt-xpm", RXVT_ANSWERS, "\x1bOw",
      "0/71"},
     {"VTE", "xterm-256color", nullptr, VTE_ANSWERS, "\x1bOw\x08\x7f", "55/71 8/35 8/14"},
-    {"Konsole", "xterm-256color", nullptr, KONSOLE_ANSWERS, "\x1bOw\x08", "55/71 8/35"},
+    // Shift-Enter, Enter (the keypad's too), Ctrl-H.
+    {"Konsole", "xterm-256color", nullptr, KONSOLE_ANSWERS, "\x1bOM\r\x08", "13/28 13/28 8/35"},
+    {"the keypad's Enter elsewhere", "xterm-256color", nullptr, VTE_ANSWERS, "\x1bOM", "13/224"},
     {"alacritty", "alacritty", nullptr, ALACRITTY_ANSWERS, "\x08", "8/35"},
     // Through tmux the keys are tmux's, whoever answers.
     {"zutty answering through tmux", "tmux-256color", nullptr, ZUTTY_ANSWERS, "\x1bOw", "55/71"},

@@ -179,6 +179,9 @@ void FIT_KEYS(const HOST& H, term_input::DECODER& DECODER) {
                       : KBS == "\x7f"    ? 127
                       : KBS == "\b"      ? 8
                                          : 0;
+  // Konsole sends Shift-Enter as the keypad's Enter in application mode,
+  // which its keypad's Enter never sends (that sends Enter's byte).
+  if (WHO_ANSWERED(A) == ANSWERED::KONSOLE) DECODER.EXTRA.push_back({"\x1bOM", 13, 28});
   if (H.KEYS == KEYBOARD::KITTY) {
     ENTER_MODE("", KITTY_KEYS_ON, KITTY_KEYS_SET);
     LEAVE_BYTES = KITTY_KEYS_BACK + LEAVE_BYTES;
@@ -204,6 +207,7 @@ ANSWERED WHO_ANSWERED(const term_input::ANSWERS& A) {
     if (std::strncmp(NAME, "XTerm(", 6) == 0) return ANSWERED::XTERM;
     if (std::strncmp(NAME, "kitty(", 6) == 0) return ANSWERED::KITTY;
     if (std::strncmp(NAME, "tmux ", 5) == 0) return ANSWERED::TMUX;
+    if (std::strncmp(NAME, "Konsole ", 8) == 0) return ANSWERED::KONSOLE;
     return ANSWERED::OTHER;
   }
   if (A.SECONDARY) {

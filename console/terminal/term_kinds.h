@@ -14,7 +14,19 @@ namespace term_kinds {
 
 // The terminals and multiplexers their answers tell apart, as far as that
 // changes what the display may use.
-enum class ANSWERED : uint8_t { NOTHING, OTHER, XTERM, KITTY, VTE, TMUX, SCREEN, MOSH, ZUTTY, MLTERM };
+enum class ANSWERED : uint8_t {
+  NOTHING,
+  OTHER,
+  XTERM,
+  KITTY,
+  VTE,
+  TMUX,
+  SCREEN,
+  MOSH,
+  ZUTTY,
+  MLTERM,
+  KONSOLE
+};
 
 // Which terminal the answers heard so far come from.
 ANSWERED WHO_ANSWERED(const term_input::ANSWERS& A);
