@@ -179,9 +179,14 @@ void FIT_KEYS(const HOST& H, term_input::DECODER& DECODER) {
                       : KBS == "\x7f"    ? 127
                       : KBS == "\b"      ? 8
                                          : 0;
+  DECODER.CTRL_BACKSPACE = 0;
   // Konsole sends Shift-Enter as the keypad's Enter in application mode,
-  // which its keypad's Enter never sends (that sends Enter's byte).
-  if (WHO_ANSWERED(A) == ANSWERED::KONSOLE) DECODER.EXTRA.push_back({"\x1bOM", 13, 28});
+  // which its keypad's Enter never sends (that sends Enter's byte). Fitted
+  // again once the answers came, the string is added once.
+  const term_input::KEY_STRING SHIFT_ENTER{"\x1bOM", 13, 28};
+  bool LISTED = false;
+  for (const term_input::KEY_STRING& K : DECODER.EXTRA) LISTED = LISTED || K.BYTES == SHIFT_ENTER.BYTES;
+  if (WHO_ANSWERED(A) == ANSWERED::KONSOLE && !LISTED) DECODER.EXTRA.push_back(SHIFT_ENTER);
   if (H.KEYS == KEYBOARD::KITTY) {
     ENTER_MODE("", KITTY_KEYS_ON, KITTY_KEYS_SET);
     LEAVE_BYTES = KITTY_KEYS_BACK + LEAVE_BYTES;
