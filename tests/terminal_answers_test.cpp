@@ -46,16 +46,6 @@ bool SHOWS_AN_ANSWER(RUN& R) {
   return false;
 }
 
-// A repeat (CSI n b) anywhere in OUT.
-bool HAS_REPEAT(const std::string& OUT) {
-  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
-    size_t J = I + 2;
-    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
-    if (J > I + 2 && J < OUT.size() && OUT[J] == 'b') return true;
-  }
-  return false;
-}
-
 struct ANSWERING {
   const char* LABEL;
   bool REMOTE;   // a remote login: the answers are waited for up to a second

@@ -63,16 +63,6 @@ std::string TEST_NAME(const char* LABEL) {
 
 bool HAS(const std::string& OUT, const std::string& WHAT) { return OUT.find(WHAT) != std::string::npos; }
 
-// A repeat (CSI n b) anywhere in OUT.
-bool HAS_REPEAT(const std::string& OUT) {
-  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
-    size_t J = I + 2;
-    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
-    if (J > I + 2 && J < OUT.size() && OUT[J] == 'b') return true;
-  }
-  return false;
-}
-
 struct KIND {
   const char* LABEL;
   const char* TERM;

@@ -208,6 +208,15 @@ bool SHOWS_SPLASH(RUN& R) {
   return false;
 }
 
+bool HAS_REPEAT(const std::string& OUT) {
+  for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {
+    size_t J = I + 2;
+    while (J < OUT.size() && OUT[J] >= '0' && OUT[J] <= '9') ++J;
+    if (J > I + 2 && J < OUT.size() && OUT[J] == 'b') return true;
+  }
+  return false;
+}
+
 std::string LAST_SHAPE_SET(const std::string& OUT) {
   std::string LAST;
   for (size_t I = OUT.find("\x1b["); I != std::string::npos; I = OUT.find("\x1b[", I + 1)) {

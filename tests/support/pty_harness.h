@@ -111,6 +111,9 @@ bool SHOWS_SPLASH(RUN& R);
 // The last cursor shape the program set (CSI n SP q), or "".
 std::string LAST_SHAPE_SET(const std::string& OUT);
 
+// Whether OUT holds a repeat (CSI n b), which the program never sends.
+bool HAS_REPEAT(const std::string& OUT);
+
 // ---- The program's screens, and leading a run to one ---------------------------------
 
 // How long a screen may take to come: a hang check, far above what any
