@@ -57,6 +57,7 @@ if(PAY_PROGRAM)
 
   add_executable(pay app/main.cpp)
   target_link_libraries(pay PRIVATE pay_app)
+  target_compile_definitions(pay PRIVATE PAY_VERSION="${PROJECT_VERSION}")
   pay_target_options(pay)
   set_target_properties(pay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endif()

@@ -29,6 +29,47 @@ TEST(TerminalE2E, NotATerminalIsOneLineAndExitCodeOne) {
   EXPECT_EQ(OUT_BYTES, 0);
 }
 
+// The command line, answered without a terminal: help and the version on
+// standard output with 0; anything else refused with the usage line on
+// standard error and 2.
+TEST(TerminalE2E, CommandLineIsAnsweredWithoutATerminal) {
+  struct CASE {
+    const char* ARGS;
+    int CODE;
+    const char* OUT;   // a text standard output must hold, or "" for none at all
+    bool USAGE_ON_ERR;
+  };
+  const CASE CASES[] = {
+      {"--help", 0, "usage: pay [--help | --version]", false},
+      {"--version", 0, "pay " PAY_VERSION "\n", false},
+      {"--colour", 2, "", true},
+      {"--help --version", 2, "", true},
+      {"-", 2, "", true},
+  };
+  for (const CASE& C : CASES) {
+    const std::string CMD = std::string(BINARY()) + " " + C.ARGS +
+                            " </dev/null 2>/tmp/pay_args_err_$$ >/tmp/pay_args_out_$$; echo $?;"
+                            " cat /tmp/pay_args_out_$$; echo '--'; cat /tmp/pay_args_err_$$;"
+                            " rm -f /tmp/pay_args_err_$$ /tmp/pay_args_out_$$";
+    FILE* P = popen(CMD.c_str(), "r");
+    ASSERT_NE(P, nullptr);
+    std::string ALL;
+    char BUF[512];
+    size_t N;
+    while ((N = std::fread(BUF, 1, sizeof BUF, P)) > 0) ALL.append(BUF, N);
+    pclose(P);
+    const size_t LINE = ALL.find('\n'), CUT = ALL.find("--\n");
+    ASSERT_NE(CUT, std::string::npos) << ALL;
+    const std::string OUT = ALL.substr(LINE + 1, CUT - LINE - 1), ERR = ALL.substr(CUT + 3);
+    EXPECT_EQ(std::atoi(ALL.c_str()), C.CODE) << C.ARGS;
+    if (*C.OUT)
+      EXPECT_NE(OUT.find(C.OUT), std::string::npos) << C.ARGS << ": " << OUT;
+    else
+      EXPECT_EQ(OUT, "") << C.ARGS;
+    EXPECT_EQ(ERR, C.USAGE_ON_ERR ? "usage: pay [--help | --version]\n" : "") << C.ARGS;
+  }
+}
+
 TEST(TerminalE2E, SettingsSameAfterTheRunEnds) {
   // Whatever the build runs, it ends by itself or at a Ctrl-C, and the
   // terminal's settings are as they were.
