@@ -57,12 +57,30 @@ for part in "$@"; do
   done
 done
 [ -z "$missing" ] && exit 0
+# apt-get ARGS, waited for while another process (an unattended upgrade, a
+# second make) holds the package lists or dpkg: up to ten minutes, saying
+# so once, instead of failing at once.
+apt_waiting() {
+  log=$(mktemp)
+  tries=0
+  while :; do
+    { apt-get -o DPkg::Lock::Timeout=600 "$@" 2>&1; echo "$?" >"$log.status"; } | tee "$log"
+    [ "$(cat "$log.status")" -eq 0 ] && { rm -f "$log" "$log.status"; return 0; }
+    if ! grep -q -e "Could not get lock" -e "Unable to lock" "$log" || [ "$tries" -ge 120 ]; then
+      rm -f "$log" "$log.status"
+      return 1
+    fi
+    [ "$tries" -eq 0 ] && echo "waiting for another process to let go of the package lock..."
+    tries=$((tries + 1))
+    sleep 5
+  done
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
   # shellcheck disable=SC2086
-  apt-get install -y -q $missing
+  apt_waiting update -q && apt_waiting install -y -q $missing || exit 1
   # clang's runtime is named after its version, known once clang is in.
   case " $* " in *" fuzz "*) exec "$0" "$@" ;; esac
 else
