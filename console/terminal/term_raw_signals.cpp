@@ -144,20 +144,18 @@ void WRITE_CURRENT_RESTORE(MODES AFTER) {
   char* OUT = R.BYTES + R.LENGTH;
   size_t N = 0;
   for (size_t I = FROM; I < R.CURSOR_AT; ++I) OUT[N++] = R.BYTES[I];
-  if (R.CURSOR_AT <= R.LENGTH) {
-    const int AT = RESTORE_CURSOR;
-    char DIGITS[8];
-    OUT[N++] = '\x1b';
-    OUT[N++] = '[';
-    for (const int V : {AT / CURSOR_ROW_STEP + 1, AT % CURSOR_ROW_STEP + 1}) {
-      int D = 0;
-      for (int X = V; X > 0 && D < 8; X /= 10) DIGITS[D++] = char('0' + X % 10);
-      while (D > 0) OUT[N++] = DIGITS[--D];
-      OUT[N++] = ';';
-    }
-    OUT[N - 1] = 'H';
+  const int AT = RESTORE_CURSOR;
+  char DIGITS[8];
+  OUT[N++] = '\x1b';
+  OUT[N++] = '[';
+  for (const int V : {AT / CURSOR_ROW_STEP + 1, AT % CURSOR_ROW_STEP + 1}) {
+    int D = 0;
+    for (int X = V; X > 0 && D < 8; X /= 10) DIGITS[D++] = char('0' + X % 10);
+    while (D > 0) OUT[N++] = DIGITS[--D];
+    OUT[N++] = ';';
   }
-  for (size_t I = R.CURSOR_AT < FROM ? FROM : R.CURSOR_AT; I < R.LENGTH; ++I) OUT[N++] = R.BYTES[I];
+  OUT[N - 1] = 'H';
+  for (size_t I = R.CURSOR_AT; I < R.LENGTH; ++I) OUT[N++] = R.BYTES[I];
   WRITE_RESTORE(OUT, N);
 }
 
@@ -399,8 +397,9 @@ void SET_RESTORE_BYTES(const char* BYTES, size_t N, size_t MODES_LENGTH, size_t 
   }
   if (N > 0) std::memcpy(R.BYTES, BYTES, N);
   R.LENGTH = N;
+  // The placement after the modes' undoing and within the bytes.
   R.MODES_LENGTH = MODES_LENGTH < N ? MODES_LENGTH : N;
-  R.CURSOR_AT = CURSOR_AT;
+  R.CURSOR_AT = CURSOR_AT < R.MODES_LENGTH ? R.MODES_LENGTH : CURSOR_AT > N ? N : CURSOR_AT;
   // The bytes are in place before a handler can find them in use.
   std::atomic_signal_fence(std::memory_order_release);
   RESTORE_CURRENT = NEXT;
