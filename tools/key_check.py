@@ -196,9 +196,9 @@ def wtype_args(name):
 
 def start(terminal, reader, log, env):
     """Starts the terminal running the reader; returns the process and how a key is typed there."""
-    spec = TERMINALS[terminal]
-    command = spec["command"](reader + [log])
-    if not spec.get("wayland"):
+    setup = TERMINALS[terminal]
+    command = setup["command"](reader + [log])
+    if not setup.get("wayland"):
         proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(log)
         window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(proc.pid)], env=env,
@@ -250,15 +250,15 @@ def run(terminal, reader, env, raw):
     """Types every key; returns, for each, what the reader logged (entries, or with RAW the bytes)."""
     log = os.path.join(tempfile.mkdtemp(prefix="keys-"), "keys.log")
     os.chmod(os.path.dirname(log), 0o777)
-    spec = TERMINALS[terminal]
+    setup = TERMINALS[terminal]
     proc, type_key = start(terminal, [reader] + (["--bytes"] if raw else []), log, env)
     got = {}
     for name, want_numlock, _ in keys():
-        if name in spec.get("keeps", []):
+        if name in setup.get("keeps", []):
             continue
         before = len(lines(log))
         type_key(name, want_numlock)
-        time.sleep(spec.get("wait", 0.12))
+        time.sleep(setup.get("wait", 0.12))
         got[(name, want_numlock)] = " ".join(l for l in lines(log)[before:] if l != "READY")
     proc.terminate()
     try:
@@ -273,10 +273,10 @@ def check(terminal, reader, env, why):
     """Prints how many keys came right; for the rest what came (and with WHY, what the terminal sent)."""
     got = run(terminal, reader, env, False)
     sent = run(terminal, reader, env, True) if why else {}
-    spec = TERMINALS[terminal]
+    setup = TERMINALS[terminal]
     right, wrong = 0, []
     for name, numlock, want in keys():
-        if name in spec.get("keeps", []):
+        if name in setup.get("keeps", []):
             wrong.append((name, numlock, want, None))
         elif got[(name, numlock)] == want:
             right += 1

@@ -2,8 +2,9 @@
 // terminal (its kind from term_kinds, raw mode from term_raw_signals),
 // updates the display and waits for input without spinning (read and
 // decoded by term_buffer) as the machine's polls and waits ask (pc's
-// LIVE_POLL and LIVE_WAIT), hands keys and clicks to the machine, rings the bell for the speaker, follows
-// resizes and continues, and puts the terminal back on the way out.
+// LIVE_POLL and LIVE_WAIT), hands keys and clicks to the machine, rings
+// the bell for the speaker, follows resizes and continues, and puts the
+// terminal back on the way out.
 #include "console/terminal/terminal.h"
 
 #include <poll.h>
