@@ -683,10 +683,11 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
   const bool CLEARED = !S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5;
   // The rows not looked at are as the terminal shows them; only an erase
   // of the whole screen needs them (a typed key changes one row).
-  if (CLEARED)
+  if (CLEARED) {
     for (int R = 0; R < ROWS; ++R)
       if (!DIRTY[R]) std::memcpy(F.NEW + R * COLS, S.CELLS + R * COLS, sizeof(uint16_t) * COLS);
-  if (CLEARED) CLEAR(F);
+    CLEAR(F);
+  }
   S.VALID = true;
   for (int R = 0; R < ROWS && R < C.HEIGHT; ++R)
     if (CLEARED || DIRTY[R]) ROW_UPDATE(F, R);
