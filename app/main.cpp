@@ -7,6 +7,7 @@
 
 #include "app/pay.h"
 #include "console/pc.h"
+#include "ttt5/version.h"
 #ifdef _WIN32
 #include "console/windows/windows_console.h"
 #elif defined(__EMSCRIPTEN__)
@@ -48,7 +49,7 @@ int ANSWER(int ARGC, char** ARGV) {
     return 0;
   }
   if (ARGC == 2 && std::strcmp(ARGV[1], "--version") == 0) {
-    std::printf("pay %s\n", PAY_VERSION);
+    std::printf("pay %s\n", TTT5_VERSION);
     return 0;
   }
   std::fputs(USAGE, stderr);

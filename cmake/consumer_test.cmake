@@ -16,7 +16,8 @@ function(consumer PROJECT)
   message(STATUS "${WAY}: ${OUT}")
 endfunction()
 # The consumer linked by hand with what pkg-config says, with and without
-# --static, and run.
+# --static, and run; then linked with -static as well, where it must hold
+# no shared library at all (not where the sanitizers' runtimes are shared).
 function(pkg_config_consumer)
   set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
   foreach(STATIC "" --static)
@@ -34,27 +35,35 @@ function(pkg_config_consumer)
     run(c++ -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_pc ${FLAGS} -Wl,-rpath,${WORK}/prefix/lib)
     run(${WORK}/consumer_pc)
   endforeach()
+  if(NOT SANITIZE)
+    run(c++ -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_static -static ${FLAGS})
+    run(readelf -d ${WORK}/consumer_static)
+    if(OUT MATCHES "NEEDED")
+      message(FATAL_ERROR "the consumer linked with pkg-config --static and -static loads shared libraries:\n${OUT}")
+    endif()
+    run(${WORK}/consumer_static)
+  endif()
 endfunction()
 
 if(WAY STREQUAL "subdirectory" OR WAY STREQUAL "fetchcontent")
   consumer(${WAY} -DTTT5_SOURCE=${SOURCE_DIR})
 elseif(WAY STREQUAL "installed")
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
-  # Only the public headers are installed (every file under include/ttt5,
-  # as find lists them), and each compiles on its own against them alone.
+  # Only the public headers and the version are installed (every file under
+  # include/ttt5, as find lists them), and each compiles on its own against
+  # them alone, named as a program names it.
   run(find ${WORK}/prefix/include/ttt5 -type f -printf "%P\n")
   string(STRIP "${OUT}" HEADERS)
   string(REPLACE "\n" ";" HEADERS "${HEADERS}")
   list(SORT HEADERS)
   set(PUBLIC console/console.h console/pc.h console/script/script.h console/terminal/terminal.h ui/fastttt5.h
-             ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h)
+             ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h version.h)
   if(NOT HEADERS STREQUAL PUBLIC)
     message(FATAL_ERROR "installed headers: ${HEADERS}\nthe public ones: ${PUBLIC}")
   endif()
   foreach(HEADER ${HEADERS})
-    file(WRITE ${WORK}/alone.cpp "#include \"${HEADER}\"\n")
-    run(c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only
-        ${WORK}/alone.cpp -I${WORK}/prefix/include/ttt5)
+    file(WRITE ${WORK}/alone.cpp "#include <ttt5/${HEADER}>\n")
+    run(c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only ${WORK}/alone.cpp -I${WORK}/prefix/include)
   endforeach()
   consumer(installed -DCMAKE_PREFIX_PATH=${WORK}/prefix)
   pkg_config_consumer()
@@ -73,16 +82,26 @@ elseif(WAY STREQUAL "installed")
     message(FATAL_ERROR "found without terminfo:\n${OUT}")
   endif()
 elseif(WAY STREQUAL "shared")
+  # Both builds in one prefix, the static one first, as the guide installs
+  # them; the consumer asks for the shared one.
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK}/library -G ${GENERATOR} -DBUILD_SHARED_LIBS=ON
       -DPAY_PROGRAM=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   run(${CMAKE_COMMAND} --build ${WORK}/library)
   run(${CMAKE_COMMAND} --install ${WORK}/library --prefix ${WORK}/prefix)
-  consumer(installed -DCMAKE_PREFIX_PATH=${WORK}/prefix)
+  consumer(installed -DCMAKE_PREFIX_PATH=${WORK}/prefix -Dttt5_SHARED=ON)
   # The consumer loads the shared libraries by their versioned names.
   run(readelf -d ${WORK}/consumer/consumer)
   foreach(LIBRARY libttt5.so.1 libttt5_terminal.so.1 libttt5_script.so.1)
     if(NOT OUT MATCHES "NEEDED[^\n]*\\[${LIBRARY}\\]")
       message(FATAL_ERROR "the consumer does not load ${LIBRARY}:\n${OUT}")
+    endif()
+  endforeach()
+  # And takes each library's names at their version node.
+  run(nm -D --undefined-only ${WORK}/consumer/consumer)
+  foreach(NODE TTT5_1 TTT5_TERMINAL_1 TTT5_SCRIPT_1)
+    if(NOT OUT MATCHES "@${NODE}\n")
+      message(FATAL_ERROR "the consumer takes no name at version ${NODE}:\n${OUT}")
     endif()
   endforeach()
   # The front end's insides are not exported.

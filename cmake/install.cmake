@@ -1,4 +1,5 @@
-# Installing the library: the public headers under include/ttt5, the
+# Installing the library: the public headers under include/ttt5 (included
+# as <ttt5/ui/winttt5.h>, with include/ on the path), the
 # libraries, a CMake package (find_package(ttt5): ttt5::ttt5,
 # ttt5::terminal, ttt5::script) and pkg-config files (ttt5, ttt5-terminal,
 # ttt5-script), for a static or a shared build, or both into one prefix (a
@@ -6,18 +7,19 @@
 # shared build's, which also serve a static link with --static).
 include(CMakePackageConfigHelpers)
 
-# The headers a program includes: the library's modules, the machine and
-# console services, and each front end's open call. The front ends' insides
-# (the sequence layer, the terminal's kinds, buffer and signals) stay here,
-# and so do the modules' and the machine's own (each *_internal.h, for the
-# tests beside the header it completes). The number conversions behind the
-# string helpers (ui/decimal.h) are theirs alone.
-install(FILES ui/fastttt5.h ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/ui COMPONENT development)
-install(FILES console/pc.h console/console.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console COMPONENT development)
-install(FILES console/terminal/terminal.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console/terminal
-        COMPONENT development)
-install(FILES console/script/script.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/console/script
+# The headers a program includes (ttt5_public_headers: the library's
+# modules, the machine and console services, each front end's open call)
+# and the version. The front ends' insides (the sequence layer, the
+# terminal's kinds, buffer and signals) stay here, and so do the modules'
+# and the machine's own (each *_internal.h, for the tests beside the header
+# it completes). The number conversions behind the string helpers
+# (ui/decimal.h) are theirs alone.
+get_property(TTT5_HEADERS GLOBAL PROPERTY TTT5_PUBLIC_HEADERS)
+foreach(HEADER ${TTT5_HEADERS})
+  get_filename_component(FOLDER ${HEADER} DIRECTORY)
+  install(FILES ${HEADER} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/${FOLDER} COMPONENT development)
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/include/ttt5/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5
         COMPONENT development)
 
 if(BUILD_SHARED_LIBS)
@@ -27,6 +29,13 @@ else()
   set(TTT5_KIND static)
   # The terminal front end's archive needs the sequence layer's beside it.
   set(TTT5_LIBRARIES ttt5 ttt5_sequences ttt5_terminal ttt5_script)
+endif()
+# A shared build installs the sequence layer's archive as well (it is inside
+# libttt5_terminal.so), so that pkg-config --static finds every archive a
+# static link of the terminal front end needs where both builds are
+# installed.
+if(BUILD_SHARED_LIBS)
+  install(TARGETS ttt5_sequences ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endif()
 install(TARGETS ${TTT5_LIBRARIES} EXPORT ttt5Targets COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -40,13 +49,14 @@ install(FILES ${PROJECT_BINARY_DIR}/ttt5Config.cmake ${PROJECT_BINARY_DIR}/ttt5C
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ttt5 COMPONENT development)
 
 # pkg-config: a shared library finds its own dependencies, so a program
-# names terminfo only to link statically (Libs.private); the archives need it
-# on every link. Only the library (-ltinfo), never its Cflags: terminfo's
-# pkg-config module defines _XOPEN_SOURCE, which would change the program's
-# own compile.
+# names the sequence layer and terminfo only to link statically
+# (Libs.private, which --static adds); the archives need them on every
+# link. Only the library (-ltinfo), never its Cflags: terminfo's pkg-config
+# module defines _XOPEN_SOURCE, which would change the program's own
+# compile.
 if(BUILD_SHARED_LIBS)
   set(PC_TERMINAL_LIBS "-lttt5_terminal")
-  set(PC_TERMINAL_PRIVATE "Libs.private: -ltinfo")
+  set(PC_TERMINAL_PRIVATE "Libs.private: -lttt5_sequences -ltinfo")
 else()
   set(PC_TERMINAL_LIBS "-lttt5_terminal -lttt5_sequences -ltinfo")
   set(PC_TERMINAL_PRIVATE "")

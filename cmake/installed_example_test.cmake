@@ -1,7 +1,7 @@
 # Installs the library into a fresh prefix and builds the examples against
-# it, once with its CMake package and once with pkg-config (ask_number), as
-# a user would, and runs ask_number whole on the installed scripted front
-# end.
+# it, once with its CMake package and once with pkg-config (ask_number,
+# then again fully static), as a user would, and runs ask_number whole on
+# the installed scripted front end.
 set(WORK ${BUILD_DIR}/installed-example)
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
@@ -29,3 +29,13 @@ if(SANITIZE)
 endif()
 run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
     -std=c++20 -o ${WORK}/ask_number_pc ${FLAGS})
+# And fully static, as a program is shipped to machines without the
+# library: nothing of ttt5, nor anything else, loaded at run time.
+if(NOT SANITIZE)
+  run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
+      -std=c++20 -static -o ${WORK}/ask_number_static ${FLAGS})
+  run(readelf -d ${WORK}/ask_number_static)
+  if(OUT MATCHES "NEEDED")
+    message(FATAL_ERROR "ask_number linked with -static loads shared libraries:\n${OUT}")
+  endif()
+endif()

@@ -9,6 +9,10 @@
 #   pay_target_options(TARGET [WITHOUT_COVERAGE])
 function(pay_target_options TARGET)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "WITHOUT_COVERAGE" "" "")
+  # The project's own code names its files from the top of the tree
+  # ("ui/winttt5.h", "console/pc_internal.h"); a consumer sees only the
+  # public headers, under ttt5/ (ttt5_public_headers).
+  target_include_directories(${TARGET} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${TARGET} PRIVATE -Wall -Wextra -Wpedantic)
   if(PAY_WERROR)
     target_compile_options(${TARGET} PRIVATE -Werror)
@@ -34,4 +38,22 @@ function(pay_library_version TARGET MAP)
     target_link_options(${TARGET} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/${MAP}
                                           -Wl,--no-undefined)
   endif()
+endfunction()
+
+# The public headers of a library target, named by their place in the tree
+# (ui/winttt5.h): a program includes them as <ttt5/ui/winttt5.h>, from the
+# build tree (forwarding headers under the build's include/ttt5, which the
+# target gives its users) and from an install (include/ttt5, installed by
+# cmake/install.cmake from the list this keeps) alike. A public header
+# names another one by its relative path ("pc.h", "../pc.h"), which holds in
+# both places.
+#   ttt5_public_headers(TARGET HEADER...)
+function(ttt5_public_headers TARGET)
+  foreach(HEADER ${ARGN})
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/include/ttt5/${HEADER}
+         CONTENT "// Generated: the header as it is installed, for the build tree.\n#include \"${PROJECT_SOURCE_DIR}/${HEADER}\"\n")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TTT5_PUBLIC_HEADERS ${ARGN})
+  target_include_directories(${TARGET} PUBLIC $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endfunction()

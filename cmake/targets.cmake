@@ -9,8 +9,11 @@
 # BUILD_SHARED_LIBS (cmake/options.cmake: pay_library_version).
 add_library(ttt5 ui/decimal.cpp ui/fastttt5.cpp ui/keyttt5.cpp ui/readttt5.cpp ui/strnttt5.cpp ui/ttt5.cpp
                  ui/winttt5.cpp console/pc.cpp console/console.cpp)
-target_include_directories(ttt5 PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-                                       $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ttt5>)
+ttt5_public_headers(ttt5 ui/fastttt5.h ui/keyttt5.h ui/readttt5.h ui/strnttt5.h ui/ttt5.h ui/winttt5.h
+                    console/pc.h console/console.h)
+# The version, written once (project() in CMakeLists.txt): its macros and
+# TTT5::VERSION(), the version of the library a program runs with.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${PROJECT_BINARY_DIR}/include/ttt5/version.h @ONLY)
 target_compile_features(ttt5 PUBLIC cxx_std_20)
 pay_library_version(ttt5 ttt5.map)
 pay_target_options(ttt5)
@@ -42,6 +45,7 @@ if(NOT WIN32)
   add_library(ttt5_script console/script/script.cpp)
   target_link_libraries(ttt5_script PUBLIC ttt5)
   set_target_properties(ttt5_script PROPERTIES EXPORT_NAME script)
+  ttt5_public_headers(ttt5_script console/script/script.h)
   pay_library_version(ttt5_script ttt5_script.map)
   pay_target_options(ttt5_script)
   add_library(ttt5::script ALIAS ttt5_script)
@@ -57,7 +61,6 @@ if(PAY_PROGRAM)
 
   add_executable(pay app/main.cpp)
   target_link_libraries(pay PRIVATE pay_app)
-  target_compile_definitions(pay PRIVATE PAY_VERSION="${PROJECT_VERSION}")
   pay_target_options(pay)
   set_target_properties(pay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endif()

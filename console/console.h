@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/pc.h"
+#include "pc.h"
 
 namespace console {
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "ttt5/version.h"
+
 namespace {
 
 using namespace pty_harness;
@@ -41,7 +43,7 @@ TEST(TerminalE2E, CommandLineIsAnsweredWithoutATerminal) {
   };
   const CASE CASES[] = {
       {"--help", 0, "usage: pay [--help | --version]", false},
-      {"--version", 0, "pay " PAY_VERSION "\n", false},
+      {"--version", 0, "pay " TTT5_VERSION "\n", false},
       {"--colour", 2, "", true},
       {"--help --version", 2, "", true},
       {"-", 2, "", true},

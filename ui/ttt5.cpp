@@ -1,6 +1,7 @@
 #include "ui/ttt5.h"
 
 #include "console/console.h"
+#include "ttt5/version.h"
 #include "ui/fastttt5.h"
 #include "ui/keyttt5.h"
 #include "ui/readttt5.h"
@@ -17,5 +18,7 @@ void START_UP() {
   STRNTTT5::START_UP();
   READTTT5::START_UP();
 }
+
+const char* VERSION() { return TTT5_VERSION; }
 
 }   // namespace TTT5

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/pc.h"
+#include "../pc.h"
 
 namespace script {
 

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "console/console.h"
-#include "ui/fastttt5.h"
-#include "ui/keyttt5.h"
-#include "ui/readttt5.h"
-#include "ui/strnttt5.h"
-#include "ui/ttt5.h"
-#include "ui/winttt5.h"
+#include <ttt5/console/console.h>
+#include <ttt5/ui/fastttt5.h>
+#include <ttt5/ui/keyttt5.h>
+#include <ttt5/ui/readttt5.h>
+#include <ttt5/ui/strnttt5.h>
+#include <ttt5/ui/ttt5.h>
+#include <ttt5/ui/winttt5.h>
 
 namespace ASK_NUMBER {
 

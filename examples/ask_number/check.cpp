@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <ttt5/console/script/script.h>
 #include "ask_number.h"
-#include "console/script/script.h"
 
 namespace {
 void PROGRAM() { ASK_NUMBER::MAIN(); }

@@ -1,7 +1,7 @@
 // The example on a real terminal.
+#include <ttt5/console/pc.h>
+#include <ttt5/console/terminal/terminal.h>
 #include "ask_number.h"
-#include "console/pc.h"
-#include "console/terminal/terminal.h"
 
 int main() {
   if (!terminal::OPEN()) return 1;

@@ -1,6 +1,6 @@
 // The example on a real terminal.
-#include "console/pc.h"
-#include "console/terminal/terminal.h"
+#include <ttt5/console/pc.h>
+#include <ttt5/console/terminal/terminal.h>
 #include "menu.h"
 
 int main() {
