@@ -26,11 +26,13 @@ build:
 	@tools/packages.sh build
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF)
 
-# The program alone, then started in this terminal.
+# The program alone, then started in this terminal. Ctrl-C ends the
+# program with 255, its own way out, which make takes quietly; any other
+# failure (no terminal, say) is make's error as usual.
 run:
 	@tools/packages.sh build
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=OFF,pay)
-	@$(BUILD)/pay
+	@$(BUILD)/pay || [ $$? -eq 255 ]
 
 test:
 	@tools/packages.sh build test
