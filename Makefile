@@ -19,6 +19,7 @@ endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
 .PHONY: windows windows-test web web-test web-bench browser-check format format-check package package-test
+.PHONY: readme-test
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -133,6 +134,14 @@ package:
 package-test: package
 	@tools/package_test.sh $(PACKAGE_BUILD)
 
+# The README's first commands followed as a newcomer would, as root on a
+# bare Debian (a minbase root made by debootstrap in README_BUILD): from
+# installing make and git to make test.
+README_BUILD ?= build-readme
+readme-test:
+	@tools/packages.sh readme
+	@tools/readme_test.sh $(README_BUILD)
+
 # Every C++ file in the style of .clang-format: rewritten, or only checked
 # (CI), failing on the first file that differs.
 CXX_FILES = git ls-files '*.cpp' '*.h' '*.c'
@@ -146,4 +155,4 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
-	rm -rf $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(README_BUILD)

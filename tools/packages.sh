@@ -38,6 +38,9 @@ packages() {
     # The Debian packages (make package: strip and objdump) and their test
     # in a clean root made by debootstrap, driven through a pty by python3.
     package) echo binutils debootstrap python3 ;;
+    # The README's first commands followed in a bare root made by
+    # debootstrap, cloned from this repository with git.
+    readme) echo debootstrap git ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
       echo clang
