@@ -23,6 +23,7 @@ void SCROLL_UP() {
     CELL(C, LAST)[1] = TEXTATTR;
   }
   pc::DISPLAY_CHANGED = true;
+  pc::DISPLAY_ROWS_WRITTEN = pc::ALL_ROWS;
 }
 
 void NEXT_ROW() {
@@ -58,6 +59,7 @@ void PUT_ALL(const std::string& TEXT) {
   if (pc::CURSOR_ROW > BOTTOM_ROW0()) pc::CURSOR_ROW = uint8_t(BOTTOM_ROW0());
   for (unsigned char CH : TEXT) PUT(CH);
   pc::DISPLAY_CHANGED = true;
+  pc::DISPLAY_ROWS_WRITTEN = pc::ALL_ROWS;
   pc::CONSOLE_TEXT(TEXT.data(), TEXT.size());
 }
 
@@ -91,6 +93,7 @@ void CLRSCR() {
   }
   pc::CURSOR_COL = pc::CURSOR_ROW = 0;
   pc::DISPLAY_CHANGED = true;
+  pc::DISPLAY_ROWS_WRITTEN = pc::ALL_ROWS;
 }
 
 void TEXTCOLOR(uint8_t F) { TEXTATTR = uint8_t((TEXTATTR & 0x70) | (F & 0x0F) | (F > 15 ? 0x80 : 0)); }

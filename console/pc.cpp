@@ -27,6 +27,7 @@ uint32_t DISPLAY_ACCESSES_CLI = 0;
 uint32_t RETRACE_READS = 0;
 uint32_t DISPLAY_ACCESSES_TIMED = 0;
 bool DISPLAY_CHANGED = true;
+uint32_t DISPLAY_ROWS_WRITTEN = ALL_ROWS;
 
 uint8_t VIDEO_MODE = 3;
 uint8_t CURSOR_COL = 0;
@@ -97,6 +98,13 @@ uint8_t* WRITABLE(uint32_t A) {
 
 bool IS_DISPLAY(uint32_t A) {
   return (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES) || (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES);
+}
+
+// A byte of a display buffer written: the display changed, in its row.
+void DISPLAY_WRITTEN(uint32_t A) {
+  const uint32_t OFFSET = A - (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES ? MONO_BASE : COLOUR_BASE);
+  DISPLAY_ROWS_WRITTEN |= uint32_t(1) << (OFFSET / (COLUMNS * 2));
+  DISPLAY_CHANGED = true;
 }
 
 // An access is timed when the last status read showed a vertical retrace, or
@@ -214,7 +222,7 @@ void POKE(uint16_t SEG, uint16_t OFS, uint8_t V) {
   uint8_t* P = WRITABLE(A);
   if (!P) return;
   *P = V;
-  if (IS_DISPLAY(A)) DISPLAY_CHANGED = true;
+  if (IS_DISPLAY(A)) DISPLAY_WRITTEN(A);
 }
 
 uint16_t PEEKW(uint16_t SEG, uint16_t OFS) {
@@ -232,7 +240,8 @@ void POKEW(uint16_t SEG, uint16_t OFS, uint16_t V) {
   uint8_t* HI_BYTE = WRITABLE((A + 1) & 0xFFFFF);
   if (LO_BYTE) *LO_BYTE = LO(V);
   if (HI_BYTE) *HI_BYTE = HI(V);
-  if (IS_DISPLAY(A)) DISPLAY_CHANGED = true;
+  if (IS_DISPLAY(A)) DISPLAY_WRITTEN(A);
+  if (IS_DISPLAY((A + 1) & 0xFFFFF)) DISPLAY_WRITTEN((A + 1) & 0xFFFFF);
 }
 
 uint8_t* VISIBLE_PAGE() { return VIDEO_MODE == 7 ? MONO_RAM : COLOUR_RAM; }
@@ -472,6 +481,7 @@ void POWER_ON() {
   RETRACE_PHASE = 0;
   READ_SINCE_ACCESS = ENABLED_SEEN_SINCE_ACCESS = false;
   DISPLAY_CHANGED = true;
+  DISPLAY_ROWS_WRITTEN = ALL_ROWS;
 }
 
 void POWER_OFF(int CODE) {

@@ -100,8 +100,15 @@ uint8_t PORT_IN(uint16_t PORT);
 void CLI();
 void STI();
 // Set by every write into a display buffer and by cursor changes; the
-// terminal front end clears it once it has drawn the change.
+// front end clears it once it has drawn the change.
 extern bool DISPLAY_CHANGED;
+// The rows of the display buffers written since the front end last drew
+// (bit R for row R, from 0), which it clears with DISPLAY_CHANGED: it
+// compares only these with what it drew (a typed key writes one row).
+// POKE and POKEW set them; whatever else writes a buffer (through
+// VISIBLE_PAGE, say) sets the bits of the rows it wrote, or ALL_ROWS.
+extern uint32_t DISPLAY_ROWS_WRITTEN;
+constexpr uint32_t ALL_ROWS = (uint32_t(1) << ROWS) - 1;
 
 // ---- Video BIOS state --------------------------------------------------------
 

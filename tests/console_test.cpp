@@ -325,6 +325,34 @@ TEST(Memory, OnlyPageZeroOfEachBufferIsWritten) {
   EXPECT_EQ(pc::VISIBLE_PAGE()[2], ' ');
 }
 
+// The front end compares only the rows marked written with what it drew:
+// a write left unmarked would never reach the screen.
+TEST(Memory, DisplayWritesMarkTheirRows) {
+  struct CASE {
+    const char* WHAT;
+    void (*WRITE)();
+    uint32_t ROWS;
+  };
+  const CASE CASES[] = {
+      {"a byte at the start", [] { pc::POKE(0xB800, 0, 'x'); }, 1u << 0},
+      {"a word in row 12", [] { pc::POKEW(0xB800, 12 * 160 + 78, 0x0741); }, 1u << 12},
+      {"a word across rows 0 and 1", [] { pc::POKEW(0xB800, 159, 0x0741); }, 1u << 0 | 1u << 1},
+      {"the last cell", [] { pc::POKEW(0xB800, 3998, 0x0741); }, 1u << 24},
+      {"the monochrome buffer", [] { pc::POKEW(0xB000, 160, 0x0741); }, 1u << 1},
+      {"past the page", [] { pc::POKEW(0xB800, 4000, 0x0741); }, 0},
+      {"the console's own writes", [] { console::WRITE("x"); }, pc::ALL_ROWS},
+      {"a clear screen", [] { console::CLRSCR(); }, pc::ALL_ROWS},
+  };
+  for (const CASE& C : CASES) {
+    ONLY_CONSOLE();
+    pc::DISPLAY_ROWS_WRITTEN = 0;
+    pc::DISPLAY_CHANGED = false;
+    C.WRITE();
+    EXPECT_EQ(pc::DISPLAY_ROWS_WRITTEN, C.ROWS) << C.WHAT;
+    EXPECT_EQ(pc::DISPLAY_CHANGED, C.ROWS != 0) << C.WHAT;
+  }
+}
+
 TEST(Memory, VectorWordTellsWhetherAMouseIsAttached) {
   ONLY_CONSOLE(pc::ADAPTER::VGA, false);
   EXPECT_EQ(pc::PEEKW(0, 0xCC), 0);

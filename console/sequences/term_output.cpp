@@ -361,17 +361,25 @@ void CLEAR(FRAME& F) {
   S.ROW = S.COL = 0;
 }
 
+// Cells compared at once (eight bytes of the page, four cells): a row is a
+// whole number of groups, and a typed key changes one or two of them.
+constexpr int CELL_GROUP = 4;
+static_assert(COLS % CELL_GROUP == 0);
+
 void ROW_UPDATE(FRAME& F, int R) {
   const CAPS& C = *F.C;
   SHOWN& S = *F.S;
   const uint16_t* NEW = F.NEW + R * COLS;
   uint16_t* OLD = S.CELLS + R * COLS;
   int FIRST = -1, LAST = -1;
-  for (int CC = 0; CC < COLS; ++CC)
-    if (NEW[CC] != OLD[CC]) {
-      if (FIRST < 0) FIRST = CC;
-      LAST = CC;
-    }
+  for (int G = 0; G < COLS; G += CELL_GROUP) {
+    if (std::memcmp(NEW + G, OLD + G, sizeof(uint16_t) * CELL_GROUP) == 0) continue;
+    for (int CC = G; CC < G + CELL_GROUP; ++CC)
+      if (NEW[CC] != OLD[CC]) {
+        if (FIRST < 0) FIRST = CC;
+        LAST = CC;
+      }
+  }
   if (FIRST < 0) return;
   // A blank tail erased to the end of the line.
   int TAIL = COLS;
@@ -451,11 +459,12 @@ int LOOK_OF(const CAPS& C) { return C.COLOURS * 2 + (C.MONO ? 1 : 0); }
 
 // Marks the rows whose bytes changed since the last update (all when the
 // terminal's content or the look is unknown); returns how many.
-int FIND_DIRTY(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, bool* DIRTY) {
+int FIND_DIRTY(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, uint32_t WRITTEN, bool* DIRTY) {
   const bool KNOWN = S.VALID && S.PAGE_LOOK == LOOK_OF(C);
   int N = 0;
   for (int R = 0; R < ROWS; ++R) {
-    DIRTY[R] = !KNOWN || std::memcmp(PAGE + R * COLS * 2, S.PAGE + R * COLS * 2, COLS * 2) != 0;
+    DIRTY[R] = !KNOWN ||
+               ((WRITTEN >> R & 1) && std::memcmp(PAGE + R * COLS * 2, S.PAGE + R * COLS * 2, COLS * 2) != 0);
     N += DIRTY[R];
   }
   return N;
@@ -674,10 +683,17 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
   for (int R = 0; R < ROWS; ++R) {
     const int FROM = R * COLS;
     if (!DIRTY[R]) continue;
-    for (int I = FROM; I < FROM + COLS; ++I) {
-      const bool SAME_BYTES = AS_LAST && PAGE[I * 2] == S.PAGE[I * 2] && PAGE[I * 2 + 1] == S.PAGE[I * 2 + 1];
-      F.NEW[I] = SAME_BYTES ? S.CELLS[I] : CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
-      CHANGED += F.NEW[I] != S.CELLS[I];
+    if (AS_LAST) std::memcpy(F.NEW + FROM, S.CELLS + FROM, sizeof(uint16_t) * COLS);
+    // A typed key changes a cell or two of the row: groups of cells whose
+    // bytes are all those last drawn are passed over whole.
+    for (int G = FROM; G < FROM + COLS; G += CELL_GROUP) {
+      if (AS_LAST && std::memcmp(PAGE + G * 2, S.PAGE + G * 2, CELL_GROUP * 2) == 0) continue;
+      for (int I = G; I < G + CELL_GROUP; ++I) {
+        const bool SAME_BYTES =
+            AS_LAST && PAGE[I * 2] == S.PAGE[I * 2] && PAGE[I * 2 + 1] == S.PAGE[I * 2 + 1];
+        F.NEW[I] = SAME_BYTES ? S.CELLS[I] : CANON(PAGE[I * 2], PAGE[I * 2 + 1], C);
+        CHANGED += F.NEW[I] != S.CELLS[I];
+      }
     }
   }
   const bool CLEARED = !S.VALID || CLEAR_FIRST || CHANGED > COLS * ROWS * 3 / 5;
@@ -704,13 +720,13 @@ constexpr size_t TRY_ERASE_FROM = 128;
 
 }   // namespace
 
-std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
-                   SHOWN& S) {
+std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C, SHOWN& S,
+                   uint32_t WRITTEN) {
   bool DIRTY[ROWS];
   // A change within one row (a typed key) never costs more than the whole
   // page drawn again, and moves no row, so only larger ones are tried in
   // other ways.
-  if (FIND_DIRTY(PAGE, C, S, DIRTY) <= 1)
+  if (FIND_DIRTY(PAGE, C, S, WRITTEN, DIRTY) <= 1)
     return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
   const SHOWN BEFORE = S;
   std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});

@@ -50,8 +50,10 @@ void FORGET(SHOWN& S);
 // The bytes that bring the terminal from S to PAGE (80 x 25 cells of
 // character and attribute) with the cursor at COL, ROW (from 0) in the
 // shape START, END (start above end hides it); S is updated to match.
-std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
-                   SHOWN& S);
+// WRITTEN: the rows of PAGE that may differ from the page S was last drawn
+// from (bit R for row R, from 0); the others are taken as they were.
+std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C, SHOWN& S,
+                   uint32_t WRITTEN = pc::ALL_ROWS);
 
 // In place of the page on a terminal too small for it: one line saying so,
 // naming the program NAME while there is room for it.

@@ -115,7 +115,8 @@ std::string CHANGES() {
   } else if (pc::DISPLAY_CHANGED || !SHOWN.VALID) {
     CAPS.MONO = pc::VIDEO_MODE == 7;
     OUT += term_output::RENDER(pc::VISIBLE_PAGE(), pc::CURSOR_COL, pc::CURSOR_ROW, pc::CURSOR_START,
-                               pc::CURSOR_END, CAPS, SHOWN);
+                               pc::CURSOR_END, CAPS, SHOWN, pc::DISPLAY_ROWS_WRITTEN);
+    pc::DISPLAY_ROWS_WRITTEN = 0;
     TOO_SMALL_SHOWN = false;
   }
   pc::DISPLAY_CHANGED = false;
