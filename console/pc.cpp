@@ -241,7 +241,8 @@ void POKEW(uint16_t SEG, uint16_t OFS, uint16_t V) {
   if (LO_BYTE) *LO_BYTE = LO(V);
   if (HI_BYTE) *HI_BYTE = HI(V);
   if (IS_DISPLAY(A)) DISPLAY_WRITTEN(A);
-  if (IS_DISPLAY((A + 1) & 0xFFFFF)) DISPLAY_WRITTEN((A + 1) & 0xFFFFF);
+  // Rows begin at even addresses: only a word at an odd one reaches the next.
+  if ((A & 1) && IS_DISPLAY((A + 1) & 0xFFFFF)) DISPLAY_WRITTEN((A + 1) & 0xFFFFF);
 }
 
 uint8_t* VISIBLE_PAGE() { return VIDEO_MODE == 7 ? MONO_RAM : COLOUR_RAM; }
