@@ -70,5 +70,7 @@ endforeach()
 # The program and its manual page, for its own package (component program).
 if(PAY_PROGRAM)
   install(TARGETS pay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-  install(FILES docs/man/pay.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  # The page names the version, from the project's own.
+  configure_file(docs/man/pay.1.in ${PROJECT_BINARY_DIR}/pay.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pay.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
