@@ -6,6 +6,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 WEB_BUILD  ?= build-web
+ARM64_BUILD ?= build-arm64
 JOBS       ?= $(shell nproc)
 RELEASE     = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -19,7 +20,7 @@ endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
 .PHONY: windows windows-test web web-test web-bench browser-check format format-check package package-test
-.PHONY: readme-test
+.PHONY: readme-test arm64
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -83,6 +84,18 @@ windows:
 	@tools/packages.sh build windows
 	$(call CONFIGURE_AND_BUILD,$(WINDOWS_BUILD),$(RELEASE) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+
+# The project cross-built for 64-bit ARM Linux with Debian's cross compiler
+# (cmake/aarch64-linux-gnu.cmake) into ARM64_BUILD, against arm64's own
+# libraries from Debian's multiarch, and its whole test suite run there
+# under qemu's user-mode emulator (tools/qemu_binfmt.sh has the kernel run
+# the arm64 programs the tests start through it too).
+arm64:
+	@tools/packages.sh build test arm64
+	@tools/qemu_binfmt.sh
+	$(call CONFIGURE_AND_BUILD,$(ARM64_BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON -DPAY_BENCH=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+	@ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
 
 # The program as a web page in WEB_BUILD (index.html, pay.js, pay.wasm and
 # xterm.js, from console/web/package-lock.json): open it through any local
