@@ -6,6 +6,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 WEB_BUILD  ?= build-web
+ARM64_BUILD ?= build-arm64
 JOBS       ?= $(shell nproc)
 RELEASE     = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -19,7 +20,7 @@ endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
 .PHONY: windows windows-test web web-test web-bench browser-check format format-check package package-test
-.PHONY: readme-test
+.PHONY: readme-test arm64
 
 # Everything there is to build (the tests and benchmarks where their
 # libraries are installed).
@@ -84,6 +85,20 @@ windows:
 	$(call CONFIGURE_AND_BUILD,$(WINDOWS_BUILD),$(RELEASE) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 
+# The project cross-built for 64-bit ARM Linux with Debian's cross compiler
+# (cmake/aarch64-linux-gnu.cmake) into ARM64_BUILD, against arm64's own
+# libraries from Debian's multiarch, and its whole test suite run there
+# under qemu's user-mode emulator (tools/qemu_binfmt.sh has the kernel run
+# the arm64 programs the tests start through it too). One case cannot run
+# there: SIGRTMAX in TerminalE2E.SignalsPutTheTerminalBack, which qemu keeps
+# for itself; the test names it and is reported skipped.
+arm64:
+	@tools/packages.sh build test arm64
+	@tools/qemu_binfmt.sh
+	$(call CONFIGURE_AND_BUILD,$(ARM64_BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON -DPAY_BENCH=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+	@ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
+
 # The program as a web page in WEB_BUILD (index.html, pay.js, pay.wasm and
 # xterm.js, from console/web/package-lock.json): open it through any local
 # static server, e.g. python3 -m http.server -d build-web.
@@ -122,16 +137,26 @@ windows-test: windows
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,wine_console_test)
 	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/tests/wine_console_test
 
-# The Debian packages pay and libttt5-dev, built into PACKAGE_BUILD; then
-# (package-test, as root) installed with apt-get into a clean Debian root
-# made by debootstrap, the program run there to its first question and the
-# example built against the installed library.
-PACKAGE_BUILD ?= build-package
+# The Debian packages (debian/, built by dpkg-buildpackage in
+# tools/package.sh) into PACKAGE_BUILD: pay with its manual page; the
+# runtime libraries libttt5-1, libttt5-terminal1 and libttt5-script1; and
+# libttt5-dev (headers, static libraries, links, CMake and pkg-config
+# files). lintian checks them all and fails the target on any error or
+# warning. ARCH=arm64 cross-builds arm64's (into build-package-arm64, with
+# make arm64's cross compiler and libraries). package-test (as root, this
+# machine's architecture only) installs them with apt-get into a clean
+# Debian root made by debootstrap, runs the program there to its first
+# question and builds the examples against the installed library.
+NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH ?= $(NATIVE_ARCH)
+CROSS_ARCH = $(filter-out $(NATIVE_ARCH),$(ARCH))
+PACKAGE_BUILD ?= build-package$(if $(CROSS_ARCH),-$(CROSS_ARCH))
 package:
-	@tools/packages.sh build package
-	@JOBS=$(JOBS) tools/package.sh $(PACKAGE_BUILD)
+	@tools/packages.sh build package $(CROSS_ARCH)
+	@JOBS=$(JOBS) ARCH=$(ARCH) tools/package.sh $(PACKAGE_BUILD)
 
 package-test: package
+	@$(if $(CROSS_ARCH),echo "package-test installs only this machine's own packages: not $(ARCH)'s" >&2; exit 2)
 	@tools/package_test.sh $(PACKAGE_BUILD)
 
 # The README's first commands followed as a newcomer would, as root on a
@@ -156,3 +181,4 @@ format-check:
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 	rm -rf $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(README_BUILD)
+	rm -rf $(ARM64_BUILD) build-package-arm64

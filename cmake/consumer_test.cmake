@@ -10,7 +10,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 # Configures, builds and runs a consumer project; the arguments go to its
 # configure step.
 function(consumer PROJECT)
-  run(${CMAKE_COMMAND} -S ${CONSUMERS}/${PROJECT} -B ${WORK}/consumer -G ${GENERATOR} ${ARGN})
+  run(${CMAKE_COMMAND} -S ${CONSUMERS}/${PROJECT} -B ${WORK}/consumer -G ${GENERATOR} ${TOOLCHAIN_OPTION} ${ARGN})
   run(${CMAKE_COMMAND} --build ${WORK}/consumer)
   run(${WORK}/consumer/consumer)
   message(STATUS "${WAY}: ${OUT}")
@@ -21,7 +21,7 @@ endfunction()
 function(pkg_config_consumer)
   set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
   foreach(STATIC "" --static)
-    execute_process(COMMAND pkg-config --cflags --libs ${STATIC} ttt5-terminal ttt5-script OUTPUT_VARIABLE FLAGS
+    execute_process(COMMAND ${PKG_CONFIG} --cflags --libs ${STATIC} ttt5-terminal ttt5-script OUTPUT_VARIABLE FLAGS
                     RESULT_VARIABLE RC OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT RC EQUAL 0)
       message(FATAL_ERROR "pkg-config does not know ttt5-terminal and ttt5-script")
@@ -32,11 +32,11 @@ function(pkg_config_consumer)
     if(SANITIZE AND WAY STREQUAL "installed")
       list(APPEND FLAGS -fsanitize=address,undefined)
     endif()
-    run(c++ -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_pc ${FLAGS} -Wl,-rpath,${WORK}/prefix/lib)
+    run(${CXX} -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_pc ${FLAGS} -Wl,-rpath,${WORK}/prefix/lib)
     run(${WORK}/consumer_pc)
   endforeach()
   if(NOT SANITIZE)
-    run(c++ -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_static -static ${FLAGS})
+    run(${CXX} -std=c++20 ${CONSUMERS}/consumer.cpp -o ${WORK}/consumer_static -static ${FLAGS})
     run(readelf -d ${WORK}/consumer_static)
     if(OUT MATCHES "NEEDED")
       message(FATAL_ERROR "the consumer linked with pkg-config --static and -static loads shared libraries:\n${OUT}")
@@ -63,20 +63,20 @@ elseif(WAY STREQUAL "installed")
   endif()
   foreach(HEADER ${HEADERS})
     file(WRITE ${WORK}/alone.cpp "#include <ttt5/${HEADER}>\n")
-    run(c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only ${WORK}/alone.cpp -I${WORK}/prefix/include)
+    run(${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only ${WORK}/alone.cpp -I${WORK}/prefix/include)
   endforeach()
   consumer(installed -DCMAKE_PREFIX_PATH=${WORK}/prefix)
   pkg_config_consumer()
   # Asked for QUIET, the package fails softly: a major version it is not,
   # and a dependency that cannot be found.
   file(REMOVE_RECURSE ${WORK}/consumer)
-  run(${CMAKE_COMMAND} -S ${CONSUMERS}/installed -B ${WORK}/consumer -G ${GENERATOR}
+  run(${CMAKE_COMMAND} -S ${CONSUMERS}/installed -B ${WORK}/consumer -G ${GENERATOR} ${TOOLCHAIN_OPTION}
       -DCMAKE_PREFIX_PATH=${WORK}/prefix -DTTT5_VERSION=2.0)
   if(NOT OUT MATCHES "ttt5 not found")
     message(FATAL_ERROR "version 2.0 was taken for this one:\n${OUT}")
   endif()
   file(REMOVE_RECURSE ${WORK}/consumer)
-  run(${CMAKE_COMMAND} -S ${CONSUMERS}/installed -B ${WORK}/consumer -G ${GENERATOR}
+  run(${CMAKE_COMMAND} -S ${CONSUMERS}/installed -B ${WORK}/consumer -G ${GENERATOR} ${TOOLCHAIN_OPTION}
       -DCMAKE_PREFIX_PATH=${WORK}/prefix -DPKG_CONFIG_EXECUTABLE=/bin/false)
   if(NOT OUT MATCHES "ttt5 not found")
     message(FATAL_ERROR "found without terminfo:\n${OUT}")
@@ -85,7 +85,7 @@ elseif(WAY STREQUAL "shared")
   # Both builds in one prefix, the static one first, as the guide installs
   # them; the consumer asks for the shared one.
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK}/library -G ${GENERATOR} -DBUILD_SHARED_LIBS=ON
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK}/library -G ${GENERATOR} ${TOOLCHAIN_OPTION} -DBUILD_SHARED_LIBS=ON
       -DPAY_PROGRAM=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   run(${CMAKE_COMMAND} --build ${WORK}/library)
   run(${CMAKE_COMMAND} --install ${WORK}/library --prefix ${WORK}/prefix)

@@ -6,7 +6,7 @@ set(WORK ${BUILD_DIR}/installed-example)
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK}/build -G ${GENERATOR}
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK}/build -G ${GENERATOR} ${TOOLCHAIN_OPTION}
     -DCMAKE_PREFIX_PATH=${WORK}/prefix)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
 if(NOT EXISTS ${WORK}/build/ask_number OR NOT EXISTS ${WORK}/build/menu)
@@ -16,7 +16,7 @@ endif()
 run(${WORK}/build/ask_number_check)
 # The same with pkg-config.
 set(ENV{PKG_CONFIG_PATH} ${WORK}/prefix/lib/pkgconfig)
-execute_process(COMMAND pkg-config --cflags --libs --static ttt5-terminal OUTPUT_VARIABLE FLAGS RESULT_VARIABLE RC
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs --static ttt5-terminal OUTPUT_VARIABLE FLAGS RESULT_VARIABLE RC
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT RC EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know ttt5-terminal")
@@ -27,12 +27,12 @@ separate_arguments(FLAGS UNIX_COMMAND "${FLAGS}")
 if(SANITIZE)
   list(APPEND FLAGS -fsanitize=address,undefined)
 endif()
-run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
+run(${CXX} ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
     -std=c++20 -o ${WORK}/ask_number_pc ${FLAGS})
 # And fully static, as a program is shipped to machines without the
 # library: nothing of ttt5, nor anything else, loaded at run time.
 if(NOT SANITIZE)
-  run(c++ ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
+  run(${CXX} ${SOURCE_DIR}/examples/ask_number/main.cpp ${SOURCE_DIR}/examples/ask_number/ask_number.cpp
       -std=c++20 -static -o ${WORK}/ask_number_static ${FLAGS})
   run(readelf -d ${WORK}/ask_number_static)
   if(OUT MATCHES "NEEDED")

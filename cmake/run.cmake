@@ -9,3 +9,17 @@ function(run)
   endif()
   set(OUT "${OUT}" PARENT_SCOPE)
 endfunction()
+# The compiler and pkg-config the scripts build with, CXX and PKG_CONFIG
+# (the tested build's own), else the system's; with TOOLCHAIN (a cross
+# build's toolchain file) every project they configure is given it, in
+# TOOLCHAIN_OPTION.
+if(NOT CXX)
+  set(CXX c++)
+endif()
+if(NOT PKG_CONFIG)
+  set(PKG_CONFIG pkg-config)
+endif()
+set(TOOLCHAIN_OPTION)
+if(TOOLCHAIN)
+  set(TOOLCHAIN_OPTION -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()

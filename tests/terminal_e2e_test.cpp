@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "ttt5/version.h"
@@ -186,6 +188,10 @@ class SANITIZER_LEAVES_SIGNALS {
 // Every signal whose default action ends the process: the terminal is put
 // back, then the process ends by that same signal (the real-time ones
 // from both ends of their range, which the C library numbers at run time).
+// A signal the system refuses to send (kill's EINVAL: qemu's user-mode
+// emulator keeps SIGRTMAX for itself, so no program under it can send or
+// be sent it) is named when the rest are done, and the test is then
+// reported skipped; any other failure to send fails it.
 TEST(TerminalE2E, SignalsPutTheTerminalBack) {
   const SANITIZER_LEAVES_SIGNALS LEAVES;
   const SIGNAL_CASE CASES[] = {
@@ -195,10 +201,20 @@ TEST(TerminalE2E, SignalsPutTheTerminalBack) {
       {SIGXFSZ, "SIGXFSZ"},   {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},
       {SIGTRAP, "SIGTRAP"},   {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},   {SIGSTKFLT, "SIGSTKFLT"},
       {SIGRTMIN, "SIGRTMIN"}, {SIGRTMAX, "SIGRTMAX"}};
+  std::string NOT_SENT;
   for (const SIGNAL_CASE& C : CASES) {
     SCOPED_TRACE(C.NAME);
     START_PROGRAM(R);
-    kill(R.PID, C.SIG);
+    if (kill(R.PID, C.SIG) != 0) {
+      const int ERROR = errno;
+      STOP(R);
+      if (ERROR != EINVAL) {
+        ADD_FAILURE() << "not sent: " << std::strerror(ERROR);
+      } else {
+        NOT_SENT += std::string(NOT_SENT.empty() ? "" : ", ") + C.NAME;
+      }
+      continue;
+    }
     const int STATUS = FINISH(R, 20000);
     if (STATUS == -1) {
       STOP(R);
@@ -212,6 +228,7 @@ TEST(TerminalE2E, SignalsPutTheTerminalBack) {
     EXPECT_EQ(STTY(R), R.STTY_BEFORE);
     STOP(R);
   }
+  if (!NOT_SENT.empty()) GTEST_SKIP() << "the system refuses to send " << NOT_SENT;
 }
 
 TEST(TerminalE2E, HangUpEndsQuickly) {

@@ -17,7 +17,8 @@ if [ ! -x "$ROOT/usr/bin/apt-get" ]; then
   debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" >"$OUT/debootstrap.log"
 fi
 mkdir -p "$ROOT/tmp/work"
-cp "$OUT"/pay_*.deb "$OUT"/libttt5-dev_*.deb "$ROOT/tmp/work/"
+rm -f "$ROOT"/tmp/work/*.deb
+cp "$OUT"/*.deb "$ROOT/tmp/work/"
 rm -rf "$ROOT/tmp/work/examples"
 cp -r examples "$ROOT/tmp/work/examples"
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
@@ -28,9 +29,13 @@ mount -t proc proc "$ROOT/proc"
 mount --rbind /dev "$ROOT/dev"
 in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
 
-echo "== apt-get install of both packages into the clean root"
+echo "== apt-get install of the packages into the clean root"
 in_root apt-get update -q >/dev/null
-in_root sh -c "cd /tmp/work && apt-get install -y -q ./pay_*.deb ./libttt5-dev_*.deb" >/dev/null
+in_root sh -c "cd /tmp/work && apt-get install -y -q ./*.deb" >/dev/null
+# Each runtime library came with its own package, and so did the program.
+for p in pay libttt5-1 libttt5-terminal1 libttt5-script1 libttt5-dev; do
+  in_root dpkg-query -W -f "\${Status}\n" "$p" | grep -qx "install ok installed"
+done
 in_root man -w pay >/dev/null 2>&1 || test -f "$ROOT/usr/share/man/man1/pay.1.gz"
 
 echo "== the installed pay, under a pseudo-terminal, to its first question"
@@ -67,11 +72,20 @@ sys.exit(0 if code == 255 else 1)
 PY
 
 echo "== the examples against the installed development package"
-in_root apt-get install -y -q --no-install-recommends g++ cmake ninja-build >/dev/null
+in_root apt-get install -y -q --no-install-recommends g++ cmake ninja-build dpkg-dev >/dev/null
 for shared in OFF ON; do
   in_root sh -c "rm -rf /tmp/work/build && cmake -S /tmp/work/examples -B /tmp/work/build -G Ninja -Dttt5_SHARED=$shared >/dev/null && cmake --build /tmp/work/build >/dev/null && /tmp/work/build/ask_number_check"
   if [ "$shared" = ON ]; then
     in_root ldd /tmp/work/build/ask_number_check | grep -q "libttt5.so.1 => /"
+    # A package of this program would depend on the runtime libraries it
+    # loads, at least at their upstream version, by their shlibs files.
+    mkdir -p "$ROOT/tmp/work/shlibs/debian"
+    printf "Source: shlibs-check\n\nPackage: shlibs-check\nArchitecture: any\n" >"$ROOT/tmp/work/shlibs/debian/control"
+    depends=$(in_root sh -c "cd /tmp/work/shlibs && dpkg-shlibdeps -O /tmp/work/build/ask_number_check /tmp/work/build/ask_number")
+    echo "$depends"
+    for library in libttt5-1 libttt5-terminal1 libttt5-script1; do
+      echo "$depends" | grep -q "$library (>= [0-9]" || { echo "no dependency on $library"; exit 1; }
+    done
   fi
 done
 in_root sh -c "cd /tmp/work/examples/ask_number && c++ -std=c++20 main.cpp ask_number.cpp -o /tmp/work/ask_number_pc \$(pkg-config --cflags --libs ttt5-terminal) && test -x /tmp/work/ask_number_pc"

@@ -1,9 +1,12 @@
 #!/usr/bin/env sh
 # The Debian packages that each part of the work needs, in one list for the
 # Makefile and CI. Given the parts (build, test, bench, style, fuzz,
-# windows, web, browsers, package), it finds what is missing; run as root it installs
-# that with apt-get, otherwise it prints the one command that would and
-# fails. Where there is no dpkg (not Debian or Ubuntu), it checks nothing.
+# windows, web, browsers, package, readme, arm64), it finds what is missing; run as
+# root it installs that with apt-get, otherwise it prints the commands that
+# would and fails. A package named with an architecture (libvterm-dev:arm64)
+# is another architecture's, from Debian's multiarch: that architecture is
+# added to dpkg first. Where there is no dpkg (not Debian or Ubuntu), it
+# checks nothing.
 set -eu
 
 packages() {
@@ -35,12 +38,24 @@ packages() {
     # (WebKitWebDriver) on Xvfb, and typed into by xdotool under other XKB
     # layouts (setxkbmap), NumLock on for the keypad (numlockx).
     browsers) echo firefox-esr webkit2gtk-driver xvfb xdotool x11-xkb-utils numlockx ;;
-    # The Debian packages (make package: strip and objdump) and their test
-    # in a clean root made by debootstrap, driven through a pty by python3.
-    package) echo binutils debootstrap python3 ;;
+    # The Debian packages (make package: dpkg-buildpackage with debhelper's
+    # CMake build, then lintian on each package) and their test in a clean
+    # root made by debootstrap, driven through a pty by python3.
+    package) echo dpkg-dev debhelper lintian binutils debootstrap python3 ;;
     # The README's first commands followed in a bare root made by
     # debootstrap, cloned from this repository with git.
     readme) echo debootstrap git ;;
+    # The arm64 build (make arm64, make package ARCH=arm64): Debian's cross
+    # compiler; qemu's static user-mode emulator registered with the kernel
+    # through binfmt-support, so that an arm64 program the tests start (pay
+    # under tmux, screen or mosh) runs as a native one would; and arm64's
+    # own libraries to link with and run on: the C++ runtime (the cross
+    # compiler's own is only to link with), terminfo, GoogleTest and
+    # libvterm, and pkgconf:arm64 for its aarch64-linux-gnu-pkg-config.
+    arm64)
+      echo crossbuild-essential-arm64 qemu-user-static binfmt-support
+      echo libstdc++6:arm64 pkgconf:arm64 libncurses-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64
+      ;;
     # The sanitizer and fuzzer runtimes of the clang that is installed.
     fuzz)
       echo clang
@@ -60,6 +75,19 @@ for part in "$@"; do
   done
 done
 [ -z "$missing" ] && exit 0
+# The other architectures the missing packages are of.
+foreign=""
+for p in $missing; do
+  case "$p" in
+    *:*)
+      arch=${p##*:}
+      case " $foreign $(dpkg --print-foreign-architectures | tr '\n' ' ') " in
+        *" $arch "*) ;;
+        *) foreign="$foreign $arch" ;;
+      esac
+      ;;
+  esac
+done
 # apt-get ARGS, waited for while another process (an unattended upgrade, a
 # second make) holds the package lists or dpkg: up to ten minutes, saying
 # so once, instead of failing at once.
@@ -82,12 +110,18 @@ apt_waiting() {
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
+  for arch in $foreign; do
+    dpkg --add-architecture "$arch"
+  done
   # shellcheck disable=SC2086
   apt_waiting update -q && apt_waiting install -y -q $missing || exit 1
   # clang's runtime is named after its version, known once clang is in.
   case " $* " in *" fuzz "*) exec "$0" "$@" ;; esac
 else
   echo "missing packages:$missing"
+  for arch in $foreign; do
+    echo "add their architecture with:  sudo dpkg --add-architecture $arch && sudo apt-get update"
+  done
   echo "install them with:  sudo apt-get install -y$missing"
   exit 1
 fi
