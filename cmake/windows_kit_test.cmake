@@ -1,17 +1,22 @@
-# The Windows build installed as a kit into a fresh prefix and built
-# against as a Windows developer would: the installed examples with the
-# installed toolchain file and find_package, each one executable that
-# needs no DLL beyond Windows' own (make windows-test then runs one under
-# wine, from WORK/examples); every installed header compiled alone with
-# <windows.h> before it and after it; and a project that adds the
-# library's sources with add_subdirectory, which builds none of the
-# project's programs. Given BUILD_DIR (the Windows build), SOURCE_DIR,
-# GENERATOR and CXX (its compiler).
+# The Windows build packed as make windows-package packs it
+# (cmake/windows_package.cmake), unpacked into a fresh folder, and built
+# against as a Windows developer would: the kit's examples with the kit's
+# toolchain file and find_package, each one executable that needs no DLL
+# beyond Windows' own (make windows-test then runs one under wine, from
+# WORK/examples); every installed header compiled alone with <windows.h>
+# before it and after it; and a project that adds the library's sources
+# with add_subdirectory, which builds none of the project's programs.
+# Given BUILD_DIR (the Windows build), SOURCE_DIR, GENERATOR and CXX (its
+# compiler).
 set(WORK ${BUILD_DIR}/windows-kit-test)
-set(KIT ${WORK}/kit)
 file(REMOVE_RECURSE ${WORK})
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${KIT})
+set(OUT_DIR ${WORK}/package)
+set(NAME_VARIABLE ZIP)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+file(MAKE_DIRECTORY ${WORK}/unpacked)
+run(unzip -q ${ZIP} -d ${WORK}/unpacked)
+set(KIT ${WORK}/unpacked/${NAME})   # the zip's one folder
 
 # The public headers, the front end's among them, and nothing of the
 # insides; the archives; the package.
@@ -24,7 +29,7 @@ set(PUBLIC console/console.h console/pc.h console/windows/windows_console.h ui/f
 if(NOT HEADERS STREQUAL PUBLIC)
   message(FATAL_ERROR "installed headers: ${HEADERS}\nthe public ones: ${PUBLIC}")
 endif()
-foreach(FILE lib/libttt5.a lib/libttt5_windows.a lib/cmake/ttt5/ttt5Config.cmake
+foreach(FILE README-windows.txt bin/pay.exe lib/libttt5.a lib/libttt5_windows.a lib/cmake/ttt5/ttt5Config.cmake
              share/ttt5/mingw-w64-x86_64.cmake share/ttt5/examples/CMakeLists.txt)
   if(NOT EXISTS ${KIT}/${FILE})
     message(FATAL_ERROR "the kit has no ${FILE}")
