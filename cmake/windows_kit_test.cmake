@@ -29,6 +29,9 @@ set(PUBLIC console/console.h console/pc.h console/windows/windows_console.h ui/f
 if(NOT HEADERS STREQUAL PUBLIC)
   message(FATAL_ERROR "installed headers: ${HEADERS}\nthe public ones: ${PUBLIC}")
 endif()
+if(EXISTS ${SOURCE_DIR}/LICENSE AND NOT EXISTS ${KIT}/LICENSE.txt)
+  message(FATAL_ERROR "the kit carries no LICENSE.txt")
+endif()
 foreach(FILE README-windows.txt bin/pay.exe lib/libttt5.a lib/libttt5_windows.a lib/cmake/ttt5/ttt5Config.cmake
              share/ttt5/mingw-w64-x86_64.cmake share/ttt5/examples/CMakeLists.txt)
   if(NOT EXISTS ${KIT}/${FILE})

@@ -21,6 +21,14 @@ file(REMOVE_RECURSE ${OUT_DIR}/${NAME} ${OUT_DIR}/${NAME}.zip)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${OUT_DIR}/${NAME})
 configure_file(${SOURCE_DIR}/cmake/README-windows.txt.in ${OUT_DIR}/${NAME}/README-windows.txt @ONLY
                NEWLINE_STYLE CRLF)
+# The project's licence goes with every copy, as LICENSE.txt in Windows'
+# line ends.
+if(EXISTS ${SOURCE_DIR}/LICENSE)
+  file(READ ${SOURCE_DIR}/LICENSE LICENSE)
+  string(REPLACE "\r\n" "\n" LICENSE "${LICENSE}")
+  string(REPLACE "\n" "\r\n" LICENSE "${LICENSE}")
+  file(WRITE ${OUT_DIR}/${NAME}/LICENSE.txt "${LICENSE}")
+endif()
 run(zip -q -r -X ${NAME}.zip ${NAME} WORKING_DIRECTORY ${OUT_DIR})
 message(STATUS "${OUT_DIR}/${NAME}.zip")
 if(NAME_VARIABLE)
