@@ -5,6 +5,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGE_BUILD ?= build-windows-package
 WEB_BUILD  ?= build-web
 ARM64_BUILD ?= build-arm64
 JOBS       ?= $(shell nproc)
@@ -19,7 +20,7 @@ define CONFIGURE_AND_BUILD
 endef
 
 .PHONY: build run test asan-test bench screens fuzz clean
-.PHONY: windows windows-test web web-test web-bench browser-check format format-check package package-test
+.PHONY: windows windows-test windows-package web web-test web-bench browser-check format format-check package package-test
 .PHONY: readme-test arm64
 
 # Everything there is to build (the tests and benchmarks where their
@@ -99,6 +100,15 @@ arm64:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
 	@ctest --test-dir $(ARM64_BUILD) --output-on-failure -j $(JOBS)
 
+# pay.exe and the kit a Windows program builds against with mingw-w64
+# (headers, static libraries, a CMake package with ttt5::ttt5 and
+# ttt5::windows, the toolchain file, the examples) in one zip with
+# README-windows.txt, in WINDOWS_PACKAGE_BUILD
+# (pay-VERSION-windows-x86_64.zip, and the folder it holds).
+windows-package: windows
+	@cmake -DBUILD_DIR=$(abspath $(WINDOWS_BUILD)) -DSOURCE_DIR=$(CURDIR) \
+	  -DOUT_DIR=$(abspath $(WINDOWS_PACKAGE_BUILD)) -P cmake/windows_package.cmake
+
 # The program as a web page in WEB_BUILD (index.html, pay.js, pay.wasm and
 # xterm.js, from console/web/package-lock.json): open it through any local
 # static server, e.g. python3 -m http.server -d build-web.
@@ -130,10 +140,15 @@ browser-check: web
 	@PAY_WEB_BUILD=$(abspath $(WEB_BUILD)) PAY_WEB_SCREENS=$(abspath $(BUILD))/web_screens \
 	  node tools/browsers/browser_check.mjs $(BROWSERS)
 
-# pay.exe under wine, in a terminal (tmux) and in a window (Xvfb), each
-# screen against the scripted console's; nothing is skipped here.
+# The kit (the Windows build installed and packed as windows-package
+# packs it) built against by the examples and by a project that adds the
+# library as a subdirectory (ctest in WINDOWS_BUILD); then pay.exe under
+# wine, in a terminal (tmux) and in a window (Xvfb), each screen against
+# the scripted console's, and the kit's ask_number in a terminal; nothing
+# is skipped here.
 windows-test: windows
 	@tools/packages.sh build test windows
+	@ctest --test-dir $(WINDOWS_BUILD) --output-on-failure
 	$(call CONFIGURE_AND_BUILD,$(BUILD),$(RELEASE) -DPAY_TESTS_REQUIRED=ON,wine_console_test)
 	@PAY_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) PAY_WINE_TESTS_REQUIRED=1 $(BUILD)/tests/wine_console_test
 
@@ -180,5 +195,5 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
-	rm -rf $(WINDOWS_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(README_BUILD)
+	rm -rf $(WINDOWS_BUILD) $(WINDOWS_PACKAGE_BUILD) $(WEB_BUILD) $(PACKAGE_BUILD) $(README_BUILD)
 	rm -rf $(ARM64_BUILD) build-package-arm64

@@ -9,7 +9,11 @@ set(MINGW_TRIPLET x86_64-w64-mingw32)
 find_program(MINGW_CXX NAMES ${MINGW_TRIPLET}-g++-posix ${MINGW_TRIPLET}-g++ REQUIRED)
 set(CMAKE_CXX_COMPILER ${MINGW_CXX})
 find_program(CMAKE_RC_COMPILER NAMES ${MINGW_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+# Libraries, headers and packages for Windows only: mingw-w64's own, and
+# the prefixes the build names in CMAKE_PREFIX_PATH (such as the library's
+# Windows kit installed somewhere), searched as they are; never the build
+# machine's own.
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -142,8 +142,14 @@ void BREAK_ARRIVED();
 // ---- Mouse driver ------------------------------------------------------------
 
 // Relative motion in driver units (8 to a cell) and new button bits (bit 0
-// left, bit 1 right), from the front end.
+// left, bit 1 right), from the front end. <windows.h> defines MOUSE_MOVED
+// as a mouse record's flag: the macro is put aside for the declaration, so
+// that this header may come before or after it (a front end that includes
+// <windows.h> and calls the driver undefines the macro first).
+#pragma push_macro("MOUSE_MOVED")
+#undef MOUSE_MOVED
 void MOUSE_MOVED(int DX, int DY);
+#pragma pop_macro("MOUSE_MOVED")
 void MOUSE_SET_BUTTONS(uint8_t BITS);
 // A real pointer's reports, in cells from 0, for the driver in order. A
 // release waits while the program has not yet read the buttons with the

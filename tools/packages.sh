@@ -19,8 +19,9 @@ packages() {
     # The formatter whose rules .clang-format gives; CI checks every file.
     style) echo clang-format ;;
     # The Windows build: the mingw-w64 cross compiler; its tests run it
-    # under wine (64-bit), in a window on Xvfb driven with xdotool.
-    windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool ;;
+    # under wine (64-bit), in a window on Xvfb driven with xdotool; its kit
+    # is packed with zip and unpacked for its test with unzip.
+    windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool zip unzip ;;
     # The web build: emscripten, and npm for xterm.js (the page's terminal)
     # and playwright-core, which drives the system's chromium in its tests.
     # Debian's npm only where the node installed comes without one;

@@ -20,7 +20,9 @@
 // removed at the end. The tests are skipped, saying why, when pay.exe was
 // not built (make windows) or wine, tmux, Xvfb or xdotool is missing;
 // PAY_WINE_TESTS_REQUIRED=1 (make windows-test) makes that a failure.
-// PAY_WINDOWS_BUILD names the folder of pay.exe and console_peek.exe;
+// PAY_WINDOWS_BUILD names the folder of pay.exe and console_peek.exe,
+// and of the example built against the Windows build's installed kit
+// (windows-kit-test/, which cmake/windows_kit_test.cmake leaves there);
 // MUX_DUMP=PREFIX keeps what tmux sent to the test's terminal in
 // PREFIX.wine, for looking into a failure.
 #include <fcntl.h>
@@ -47,6 +49,8 @@
 #include "console/script/script.h"
 #include "console/sequences/term_glyphs.h"
 #include "console/windows/windows_cells.h"
+#include "examples/ask_number/ask_number.h"
+#include "tests/key_script.h"
 #include "tests/support/user_terminal.h"
 #include "tests/support/vterm_screen.h"
 
@@ -70,6 +74,7 @@ std::string BUILD_FOLDER() {
 }
 std::string PAY_EXE() { return BUILD_FOLDER() + "/pay.exe"; }
 std::string PEEK_EXE() { return BUILD_FOLDER() + "/console_peek.exe"; }
+std::string KIT_EXAMPLE_EXE() { return BUILD_FOLDER() + "/windows-kit-test/examples/ask_number.exe"; }
 
 bool REQUIRED() {
   const char* R = std::getenv("PAY_WINE_TESTS_REQUIRED");
@@ -224,9 +229,10 @@ struct TTY_SESSION {
   }
 };
 
-// tmux on the user's terminal, its pane running pay.exe under wine, then a
-// line telling the exit code (the shell outlives the interrupt that wine's
-// console sends its terminal's processes at Ctrl-C). Home and End reach wine in the forms its
+// tmux on the user's terminal, its pane running PROGRAM (pay.exe, or the
+// kit's example) under wine, then a line telling the exit code (the shell
+// outlives the interrupt that wine's console sends its terminal's
+// processes at Ctrl-C). Home and End reach wine in the forms its
 // console reads (xterm's), not tmux's own; tmux repeats no characters on
 // the test's terminal, whose emulator has no repeat (wine's console writes
 // a blank row as 80 spaces, which tmux would send as one and a repeat).
@@ -247,7 +253,7 @@ struct TTY_SESSION {
 // colours and blinks by hiding the glyph; it takes longer than a terminal
 // program to start and to answer a key, and draws a screen in more than
 // one go, so that only the time limits end a wait for a screen.
-bool LAUNCH_TTY(TTY_SESSION& S) {
+bool LAUNCH_TTY(TTY_SESSION& S, const std::string& PROGRAM) {
   char TEMPLATE[] = "/tmp/pay-wine-tmux-XXXXXX";
   if (!mkdtemp(TEMPLATE)) return false;
   S.FOLDER = TEMPLATE;
@@ -270,7 +276,7 @@ bool LAUNCH_TTY(TTY_SESSION& S) {
       {"tmux", "-S", S.FOLDER + "/tmux.socket", "-f", S.FOLDER + "/tmux.conf", "new-session", "sh", "-c",
        "trap : INT; tty >\"$1\"; wine \"$0\"; CODE=$?; wineserver -w; echo "
        "\"[pay ended: $CODE]\"; exec sleep 120",
-       PAY_EXE(), S.FOLDER + "/pane.tty"},
+       PROGRAM, S.FOLDER + "/pane.tty"},
       WINE_ENV());
 }
 
@@ -297,10 +303,10 @@ bool CONSOLE_TAKES_KEYS(const TTY_SESSION& S) {
 // went wrong. wine now and then ends at once, before its console comes
 // up (it could not reserve the address space it needs): it is started
 // again then.
-std::string START_TTY(TTY_SESSION& S) {
+std::string START_TTY(TTY_SESSION& S, const std::string& PROGRAM = PAY_EXE()) {
   for (int TRY = 0; TRY < 3; ++TRY) {
     S.STOP();
-    if (!LAUNCH_TTY(S)) return "tmux could not be started";
+    if (!LAUNCH_TTY(S, PROGRAM)) return "tmux could not be started";
     bool ENDED = false;
     const bool TAKES = ut::AWAIT(
         S.T, 0,
@@ -355,6 +361,49 @@ TEST(WineTerminal, EditingKeysAltDAndARefusedKey) {
   START_TTY_SESSION(S);
   if (!ut::RUN_STEPS(S.T, STEPS, WANT, false)) return;
   ut::EXPECT_ENDS_AND_PUT_BACK(S.T);
+}
+
+// ---- The Windows kit: a program built against the installed library ------------
+
+// The example's screens on the scripted console, with a mouse as the
+// Windows console has.
+script::RESULT EXAMPLE_SCREENS(const std::vector<STEP>& STEPS) {
+  pc::ADAPTER_KIND = pc::ADAPTER::VGA;
+  script::RESET(true);
+  for (const STEP& S : STEPS) {
+    key_script::QUEUE(S.KEYS);
+    script::SNAPSHOT(S.LABEL);
+  }
+  return script::RUN([] { ASK_NUMBER::MAIN(); });
+}
+
+// ask_number, as cmake/windows_kit_test.cmake built it from the kit's
+// examples with the kit's toolchain file and CMake package, opens wine's
+// console and shows its question as the scripted console does, takes an
+// answer and ends by itself with exit code 0.
+TEST(WineKit, ExampleBuiltAgainstTheKitAsksAndAnswers) {
+  const std::vector<STEP> STEPS = {
+      {"question", "", "", "How many cups of coffee today?"},
+      {"answer", "7\r", "7\r", "That makes 7 cups."},
+  };
+  const script::RESULT WANT = EXAMPLE_SCREENS(STEPS);
+  NEEDS((std::vector<std::string>{"wine", "tmux"}), false);
+  if (access(KIT_EXAMPLE_EXE().c_str(), R_OK) != 0) {
+    const std::string WHY = KIT_EXAMPLE_EXE() + " is not built (ctest in the Windows build)";
+    if (REQUIRED()) FAIL() << WHY;
+    GTEST_SKIP() << WHY;
+  }
+  TTY_SESSION S;
+  {
+    const std::string WHY = START_TTY(S, KIT_EXAMPLE_EXE());
+    ASSERT_TRUE(WHY.empty()) << WHY;
+  }
+  if (!ut::RUN_STEPS(S.T, STEPS, WANT, false)) return;
+  ut::SEND(S.T, "x");
+  EXPECT_TRUE(ut::AWAIT(
+      S.T, 0, [&] { return vt::FIND_ROW(S.T.VT, "[pay ended: 0]") >= 0; }, nullptr, STEP_TIMEOUT_MS))
+      << "the example did not end with exit code 0; the terminal shows:\n"
+      << TTY_TEXT(S);
 }
 
 // ---- wine's windowed console: Xvfb, xdotool and console_peek ---------------------
