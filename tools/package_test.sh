@@ -3,8 +3,9 @@
 # Debian root made by debootstrap, with apt-get as a user would, then runs
 # the installed pay under a pseudo-terminal to its first question and builds
 # the examples against the installed library (CMake package, static and
-# shared, and pkg-config), and runs it. Needs root and Debian's mirror; the
-# mounts live in a mount namespace of their own and go with it.
+# shared, and pkg-config, also fully static), and runs it. Needs root and
+# Debian's mirror; the mounts live in a mount namespace of their own and go
+# with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT=$(realpath "${1:-build-package}")
@@ -89,5 +90,10 @@ for shared in OFF ON; do
   fi
 done
 in_root sh -c "cd /tmp/work/examples/ask_number && c++ -std=c++20 main.cpp ask_number.cpp -o /tmp/work/ask_number_pc \$(pkg-config --cflags --libs ttt5-terminal) && test -x /tmp/work/ask_number_pc"
+# Fully static through pkg-config --static: nothing loaded at run time.
+in_root sh -c "cd /tmp/work/examples/ask_number && c++ -std=c++20 main.cpp ask_number.cpp -static -o /tmp/work/ask_number_static \$(pkg-config --cflags --libs --static ttt5-terminal)"
+case "$(in_root readelf -d /tmp/work/ask_number_static)" in
+  *NEEDED*) echo "ask_number linked with pkg-config --static and -static loads shared libraries"; exit 1 ;;
+esac
 echo "== the packages install and work in a clean root"
 ' bash "$ROOT"
