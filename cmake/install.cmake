@@ -14,13 +14,7 @@ include(CMakePackageConfigHelpers)
 # and the machine's own (each *_internal.h, for the tests beside the header
 # it completes). The number conversions behind the string helpers
 # (ui/decimal.h) are theirs alone.
-get_property(TTT5_HEADERS GLOBAL PROPERTY TTT5_PUBLIC_HEADERS)
-foreach(HEADER ${TTT5_HEADERS})
-  get_filename_component(FOLDER ${HEADER} DIRECTORY)
-  install(FILES ${HEADER} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/${FOLDER} COMPONENT development)
-endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/include/ttt5/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5
-        COMPONENT development)
+ttt5_install_headers()
 
 if(BUILD_SHARED_LIBS)
   set(TTT5_KIND shared)

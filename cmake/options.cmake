@@ -57,3 +57,15 @@ function(ttt5_public_headers TARGET)
   target_include_directories(${TARGET} PUBLIC $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endfunction()
+
+# Installs the public headers the targets named (ttt5_public_headers) and
+# the version under include/ttt5, as a program includes them.
+function(ttt5_install_headers)
+  get_property(HEADERS GLOBAL PROPERTY TTT5_PUBLIC_HEADERS)
+  foreach(HEADER ${HEADERS})
+    get_filename_component(FOLDER ${HEADER} DIRECTORY)
+    install(FILES ${HEADER} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/${FOLDER} COMPONENT development)
+  endforeach()
+  install(FILES ${PROJECT_BINARY_DIR}/include/ttt5/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5
+          COMPONENT development)
+endfunction()

@@ -11,13 +11,7 @@
 # kit; with the program, pay.exe in bin/.
 include(CMakePackageConfigHelpers)
 
-get_property(TTT5_HEADERS GLOBAL PROPERTY TTT5_PUBLIC_HEADERS)
-foreach(HEADER ${TTT5_HEADERS})
-  get_filename_component(FOLDER ${HEADER} DIRECTORY)
-  install(FILES ${HEADER} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5/${FOLDER} COMPONENT development)
-endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/include/ttt5/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ttt5
-        COMPONENT development)
+ttt5_install_headers()
 
 set(TTT5_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ttt5)
 install(TARGETS ttt5 ttt5_sequences ttt5_windows_map ttt5_windows EXPORT ttt5Targets COMPONENT development
