@@ -69,10 +69,23 @@ packages() {
 }
 
 command -v dpkg >/dev/null 2>&1 || exit 0
+# Whether package P is installed: a name with an architecture
+# (libvterm-dev:arm64) as given; a plain name for the machine's own
+# architecture or for all. (Once another architecture is added, dpkg -s
+# calls a plain name that is installed for both ambiguous, and fails.)
+installed() {
+  case "$1" in
+    *:*) dpkg -s "$1" >/dev/null 2>&1 ;;
+    *)
+      dpkg-query -W -f '${Architecture} ${db:Status-Abbrev}\n' "$1" 2>/dev/null |
+        grep -q -e "^$(dpkg --print-architecture) ii" -e "^all ii"
+      ;;
+  esac
+}
 missing=""
 for part in "$@"; do
   for p in $(packages "$part"); do
-    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    installed "$p" || missing="$missing $p"
   done
 done
 [ -z "$missing" ] && exit 0
@@ -116,8 +129,11 @@ if [ "$(id -u)" -eq 0 ]; then
   done
   # shellcheck disable=SC2086
   apt_waiting update -q && apt_waiting install -y -q $missing || exit 1
-  # clang's runtime is named after its version, known once clang is in.
-  case " $* " in *" fuzz "*) exec "$0" "$@" ;; esac
+  # clang's runtime is named after its version, known once clang is in:
+  # looked for once more.
+  if [ -z "${PAY_PACKAGES_AGAIN:-}" ]; then
+    case " $* " in *" fuzz "*) PAY_PACKAGES_AGAIN=1 exec "$0" "$@" ;; esac
+  fi
 else
   echo "missing packages:$missing"
   for arch in $foreign; do
