@@ -92,7 +92,8 @@ windows:
 # under qemu's user-mode emulator (tools/qemu_binfmt.sh has the kernel run
 # the arm64 programs the tests start through it too). One case cannot run
 # there: SIGRTMAX in TerminalE2E.SignalsPutTheTerminalBack, which qemu keeps
-# for itself; the test names it and is reported skipped.
+# for itself; the test names it and is reported skipped. The soak test
+# checks the heap there but not the resident size, which is qemu's.
 arm64:
 	@tools/packages.sh build test arm64
 	@tools/qemu_binfmt.sh

@@ -30,6 +30,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #define SOAK_UNDER_ASAN 0
 #endif
+#ifndef SOAK_UNDER_EMULATOR
+#define SOAK_UNDER_EMULATOR 0
+#endif
 
 namespace {
 
@@ -375,11 +378,12 @@ TEST(Soak, TenThousandPassesEveryReportRightAndMemoryFlat) {
   EXPECT_LT(W.LIVE_LAST - W.LIVE_EARLY, LIVE_GROWTH_BYTES)
       << "heap in use at pass " << EARLY_PASS << ": " << W.LIVE_EARLY << " bytes, at pass " << PASSES << ": "
       << W.LIVE_LAST;
-#if !SOAK_UNDER_ASAN
+#if !SOAK_UNDER_ASAN && !SOAK_UNDER_EMULATOR
   // Under the address sanitizer freed blocks sit in quarantine and the
-  // resident size tells nothing; the heap in use above still does. The
-  // script's records fill pages set aside for them as the run goes on: their
-  // growth is not the program's.
+  // resident size tells nothing, nor under an emulator, whose own memory it
+  // counts; the heap in use above still does. The script's records fill
+  // pages set aside for them as the run goes on: their growth is not the
+  // program's.
   ASSERT_GT(W.RSS_KB_EARLY, 0);
   const long RECORDS_KB = (W.RECORDS_LAST - W.RECORDS_EARLY) / 1024;
   EXPECT_LT(W.RSS_KB_LAST - W.RSS_KB_EARLY - RECORDS_KB, RSS_GROWTH_KB)
