@@ -110,12 +110,11 @@ windows-package: windows
 	@cmake -DBUILD_DIR=$(abspath $(WINDOWS_BUILD)) -DSOURCE_DIR=$(CURDIR) \
 	  -DOUT_DIR=$(abspath $(WINDOWS_PACKAGE_BUILD)) -P cmake/windows_package.cmake
 
-# The program as a web page in WEB_BUILD (index.html, pay.js, pay.wasm and
-# xterm.js, from console/web/package-lock.json): open it through any local
-# static server, e.g. python3 -m http.server -d build-web.
+# The program as a web page: WEB_BUILD/site holds the page's files alone,
+# for any static host (python3 -m http.server -d build-web/site, say), and
+# WEB_BUILD/pay.html the whole page in one file, to open from disk.
 web:
 	@tools/packages.sh build web
-	@cd console/web && npm ci --no-audit --no-fund --loglevel=error
 	$(call CONFIGURE_AND_BUILD,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release,,emcmake)
 
 # The page in the system's headless chromium, played screen by screen

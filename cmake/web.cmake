@@ -1,9 +1,9 @@
 # The web build (included from CMakeLists.txt when building with
 # emscripten): the library on the emulated machine, the web front end and
 # the program as one WebAssembly module with its JavaScript glue, and the
-# page that shows it in xterm.js (copied in from console/web/node_modules,
-# which `make web` fills from the npm registry). Nothing of the page is
-# fetched from elsewhere when it runs.
+# page that draws its cells (console/web), put together into site/ (the
+# page's files alone, for any static host) and pay.html (all of it in one
+# file). Nothing of the page is fetched from elsewhere when it runs.
 
 # The page is downloaded: everything built for size (the tests for speed,
 # below). The library goes into the one module: archives only.
@@ -16,15 +16,18 @@ include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 # The scripted front end only for the tests below.
 set_target_properties(ttt5_script PROPERTIES EXCLUDE_FROM_ALL ON)
 
+# The keys and cells as the Windows console front end maps them: a browser's
+# key event carries the same virtual key, and the page the same colours.
 add_library(ttt5_web STATIC console/web/web_console.cpp)
-target_link_libraries(ttt5_web PUBLIC ttt5 ttt5_sequences)
+target_link_libraries(ttt5_web PUBLIC ttt5 ttt5_sequences ttt5_windows_map)
 pay_target_options(ttt5_web)
 
 if(PAY_PROGRAM)
 # The program's blocking waits unwind to the browser and back (ASYNCIFY);
 # power-off ends the runtime, so that the page hears the exit code.
 target_link_libraries(pay PRIVATE ttt5_web)
-target_link_options(pay PRIVATE -Os -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFILESYSTEM=0)
+target_link_options(pay PRIVATE -Os -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sFILESYSTEM=0
+                    -sDYNAMIC_EXECUTION=0)
 set_target_properties(pay PROPERTIES SUFFIX .js)
 
 # The page's font, so that every glyph the program shows looks the same on
@@ -61,16 +64,15 @@ add_custom_command(OUTPUT ${FONT}
 add_custom_target(web_font ALL DEPENDS ${FONT})
 configure_file(${PAY_WEB_FONT_LICENSE} ${PROJECT_BINARY_DIR}/dejavu-LICENSE COPYONLY)
 
-set(XTERM ${PROJECT_SOURCE_DIR}/console/web/node_modules/@xterm/xterm)
-if(NOT EXISTS ${XTERM}/lib/xterm.js)
-  message(FATAL_ERROR "xterm.js is missing: `make web` installs it (npm ci in console/web)")
-endif()
-foreach(FILE index.html page.js)
-  configure_file(console/web/${FILE} ${PROJECT_BINARY_DIR}/${FILE} COPYONLY)
-endforeach()
-configure_file(${XTERM}/lib/xterm.js ${PROJECT_BINARY_DIR}/xterm.js COPYONLY)
-configure_file(${XTERM}/css/xterm.css ${PROJECT_BINARY_DIR}/xterm.css COPYONLY)
-configure_file(${XTERM}/LICENSE ${PROJECT_BINARY_DIR}/xterm-LICENSE COPYONLY)
+# The page: its own files and the build's, into site/ and pay.html.
+set(PAGE_SOURCES index.html page.css page.js icon.svg pay.webmanifest sw.js assemble.mjs)
+list(TRANSFORM PAGE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/console/web/)
+set(SITE ${PROJECT_BINARY_DIR}/site)
+add_custom_command(OUTPUT ${SITE}/index.html ${SITE}/sw.js ${PROJECT_BINARY_DIR}/pay.html
+  COMMAND ${PAY_NODE} ${PROJECT_SOURCE_DIR}/console/web/assemble.mjs ${PROJECT_SOURCE_DIR}/console/web
+          ${PROJECT_BINARY_DIR} ${SITE} ${PROJECT_BINARY_DIR}/pay.html
+  DEPENDS ${PAGE_SOURCES} pay ${FONT} ${PROJECT_BINARY_DIR}/dejavu-LICENSE VERBATIM)
+add_custom_target(web_page ALL DEPENDS ${SITE}/index.html ${PROJECT_BINARY_DIR}/pay.html)
 
 endif()
 

@@ -4,24 +4,27 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "console/pc.h"
-#include "console/sequences/term_input.h"
-#include "console/sequences/term_output.h"
+#include "console/sequences/term_glyphs.h"
+#include "console/windows/windows_cells.h"
+#include "console/windows/windows_keys.h"
 
-// The page's side (console/web/shell.js keeps the input queue, the
-// terminal and the sound).
+// The page's side (console/web/page.js keeps the input queue, draws the
+// cells and sounds the speaker).
 
-// Writes N bytes of terminal output to the page's terminal.
-EM_JS(void, JS_WRITE, (const char* P, int N), { Module.payWrite(HEAPU8.slice(P, P + N)); });
+// Draws the screen: CELLS holds 80 x 25 pairs of (Unicode glyph, console
+// attribute: colour adapter bits, UNDERSCORE, BLINKING); the cursor at
+// COL, ROW covers SIZE percent of its cell from the bottom (0: hidden).
+EM_JS(void, JS_DRAW, (const uint32_t* CELLS, int COL, int ROW, int SIZE),
+      { Module.payDraw(HEAPU32.subarray(CELLS >> 2, (CELLS >> 2) + 4000), COL, ROW, SIZE); });
 
-// Bytes typed or clicked since the last take, at most MAX, into P; their count.
-EM_JS(int, JS_TAKE_INPUT, (uint8_t * P, int MAX), {
+// Events typed or clicked since the last take, at most MAX, into P, four
+// words each; their count.
+EM_JS(int, JS_TAKE_INPUT, (int32_t * P, int MAX), {
   const Q = Module.payInput;
-  const N = Math.min(MAX, Q.length);
-  HEAPU8.set(Q.splice(0, N), P);
+  const N = Math.min(MAX, Q.length / 4);
+  HEAP32.set(Q.splice(0, N * 4), P >> 2);
   return N;
 });
 
@@ -35,62 +38,109 @@ namespace web_console {
 
 namespace {
 
-term_output::CAPS CAPS;
-term_output::SHOWN SHOWN;
-term_input::DECODER DECODER;
-std::vector<term_input::EVENT> EVENTS;
+// What the page queues, four words an event (page.js names the same).
+enum EVENT : int32_t {
+  KEY_DOWN = 1,   // virtual key, UTF-16 unit typed (0: none), control-key state
+  KEY_UP = 2,     // the same
+  TEXT = 3,       // a code point typed with no key of its own (a phone's keyboard, a paste)
+  BREAK = 4,      // Ctrl-Break
+  POINTER = 5     // column, row (from 0), button bits
+};
+constexpr int EVENT_WORDS = 4;
 
-// Mouse reports on (buttons, SGR coordinates), the page's terminal cleared.
-constexpr const char* START_BYTES = "\x1b[?1000h\x1b[?1006h\x1b[2J";
+// The cell's attribute bit that says it blinks (the console attribute's
+// own bits end at UNDERSCORE, 8000h, and use none between 80h and it).
+constexpr uint32_t BLINKING = 0x4000;
+
+uint32_t CELLS[pc::COLUMNS * pc::ROWS * 2];
+bool DRAWN = false;
 
 uint64_t NOW_MS() { return uint64_t(emscripten_get_now()); }
 
 void UPDATE() {
-  if (!pc::DISPLAY_CHANGED && SHOWN.VALID) return;
-  CAPS.MONO = pc::VIDEO_MODE == 7;
-  const std::string OUT = term_output::RENDER(pc::VISIBLE_PAGE(), pc::CURSOR_COL, pc::CURSOR_ROW,
-                                              pc::CURSOR_START, pc::CURSOR_END, CAPS, SHOWN);
+  if (!pc::DISPLAY_CHANGED && DRAWN) return;
+  const bool MONO = pc::VIDEO_MODE == 7;
+  const uint8_t* PAGE = pc::VISIBLE_PAGE();
+  for (int I = 0; I < pc::COLUMNS * pc::ROWS; ++I) {
+    const uint8_t ATTR = PAGE[2 * I + 1];
+    CELLS[2 * I] = term_glyphs::UNICODE_OF(PAGE[2 * I]);
+    CELLS[2 * I + 1] =
+        windows_cells::ATTRIBUTE_OF(ATTR, MONO, false) | (windows_cells::BLINKS(ATTR, MONO) ? BLINKING : 0);
+  }
+  const bool ON_SCREEN = pc::CURSOR_COL < pc::COLUMNS && pc::CURSOR_ROW < pc::ROWS;
+  const int SIZE = ON_SCREEN ? windows_cells::CURSOR_SIZE(pc::CURSOR_START, pc::CURSOR_END, MONO) : 0;
+  JS_DRAW(CELLS, pc::CURSOR_COL, pc::CURSOR_ROW, SIZE);
   pc::DISPLAY_CHANGED = false;
-  if (!OUT.empty()) JS_WRITE(OUT.data(), int(OUT.size()));
+  DRAWN = true;
 }
 
-// Decodes what the page has queued, as much as the keyboard buffer has
-// room for (the rest waits in the page), and hands it to the machine.
-void READ_PAGE() {
-  const int ROOM = pc::KEYS_ROOM() - int(EVENTS.size()) - term_input::MAX_SEQUENCE - 1;
-  if (ROOM > 0) {
-    uint8_t BUF[4096];
-    const int N = JS_TAKE_INPUT(BUF, ROOM < int(sizeof BUF) ? ROOM : int(sizeof BUF));
-    if (N > 0) term_input::FEED(DECODER, BUF, size_t(N), NOW_MS(), EVENTS);
+// An entry for the keyboard buffer, held while it is full.
+struct HELD_ENTRY {
+  uint8_t CH, SCAN;
+};
+HELD_ENTRY HELD[64];
+int HELD_COUNT = 0;
+
+void HAND_ON_HELD() {
+  int I = 0;
+  while (I < HELD_COUNT && pc::KEYS_ROOM() > 0) {
+    pc::KEY_ARRIVED(HELD[I].CH, HELD[I].SCAN);
+    ++I;
   }
-  term_input::TIME_PASSED(DECODER, NOW_MS(), EVENTS);
-  std::vector<term_input::EVENT> HELD;
-  for (const term_input::EVENT& E : EVENTS) {
-    switch (E.KIND_OF) {
-      case term_input::KIND::KEY:
-        if (pc::KEYS_ROOM() > 0)
-          pc::KEY_ARRIVED(E.CH, E.SCAN);
-        else
-          HELD.push_back(E);
-        break;
-      case term_input::KIND::BREAK: pc::BREAK_ARRIVED(); break;
-      case term_input::KIND::MOUSE: pc::POINTER_REPORTED(E.COL, E.ROW, E.BUTTONS); break;
+  for (int J = I; J < HELD_COUNT; ++J) HELD[J - I] = HELD[J];
+  HELD_COUNT -= I;
+}
+
+void GIVE(const windows_keys::ENTRY& E) {
+  if (!E.ANY) return;
+  if (HELD_COUNT == 0 && pc::KEYS_ROOM() > 0)
+    pc::KEY_ARRIVED(E.CH, E.SCAN);
+  else if (HELD_COUNT < int(sizeof HELD / sizeof HELD[0]))
+    HELD[HELD_COUNT++] = HELD_ENTRY{E.CH, E.SCAN};
+}
+
+// Takes what the page has queued, as much as the keyboard buffer has room
+// for (the rest waits in the page), and hands it to the machine.
+void READ_PAGE() {
+  HAND_ON_HELD();
+  const int ROOM = pc::KEYS_ROOM() - HELD_COUNT;
+  if (ROOM > 0) {
+    int32_t BUF[16 * EVENT_WORDS];
+    const int MAX = ROOM < 16 ? ROOM : 16;
+    const int N = JS_TAKE_INPUT(BUF, MAX);
+    for (int I = 0; I < N; ++I) {
+      const int32_t* E = BUF + I * EVENT_WORDS;
+      switch (E[0]) {
+        case KEY_DOWN:
+        case KEY_UP:
+          GIVE(windows_keys::KEY_RECORD(E[0] == KEY_DOWN, uint16_t(E[1]), uint16_t(E[2]), uint32_t(E[3])));
+          break;
+        case TEXT: {
+          if (E[1] == '\r' || E[1] == '\n') {
+            GIVE(windows_keys::ENTRY{true, 13, 28});
+            break;
+          }
+          const int CP = E[1] < 32 ? -1 : term_glyphs::CP437_OF(uint32_t(E[1]));
+          if (CP >= 0) GIVE(windows_keys::ENTRY{true, uint8_t(CP), pc::SCAN_OF_CHARACTER(uint8_t(CP))});
+          break;
+        }
+        case BREAK: pc::BREAK_ARRIVED(); break;
+        case POINTER: pc::POINTER_REPORTED(E[1], E[2], uint8_t(E[3])); break;
+        default: break;
+      }
     }
   }
-  EVENTS.swap(HELD);
   pc::POINTER_APPLY();
 }
 
 // Sleeps at most TIMEOUT_MS (-1: no limit) or until input comes, shorter
-// when the decoder has a lone Esc to settle or a mouse report waits for
-// the program, and not at all when keys read before can go into the key
-// buffer now; then reads what came. With nothing to do the program sleeps
-// at no cost; a look that must not wait still gives the page to the
-// browser, so that keys and clicks can come in at all.
+// when a click waits for the program, and not at all when keys held
+// before can go into the key buffer now; then reads what came. With
+// nothing to do the program sleeps at no cost; a look that must not wait
+// still gives the page to the browser, so that keys and clicks can come
+// in at all.
 void WAIT_INPUT(int TIMEOUT_MS) {
-  if (!EVENTS.empty() && pc::KEYS_ROOM() > 0) TIMEOUT_MS = 0;
-  const int DUE = term_input::MS_TO_TIMEOUT(DECODER, NOW_MS());
-  if (DUE >= 0 && (TIMEOUT_MS < 0 || DUE < TIMEOUT_MS)) TIMEOUT_MS = DUE;
+  if (HELD_COUNT > 0 && pc::KEYS_ROOM() > 0) TIMEOUT_MS = 0;
   if (pc::POINTER_HELD() && (TIMEOUT_MS < 0 || TIMEOUT_MS > 10)) TIMEOUT_MS = 10;
   JS_SLEEP(TIMEOUT_MS);
   READ_PAGE();
@@ -106,8 +156,6 @@ void NO_TEXT(const char*, size_t) {}
 
 [[noreturn]] void CLOSE(int CODE) {
   UPDATE();
-  const std::string OUT = term_output::RESTORE(CAPS, SHOWN, pc::CURSOR_COL, pc::CURSOR_ROW);
-  JS_WRITE(OUT.data(), int(OUT.size()));
   JS_TONE(0);
   // The page learns the code from the runtime's exit.
   std::exit(CODE);
@@ -116,12 +164,11 @@ void NO_TEXT(const char*, size_t) {}
 }   // namespace
 
 void OPEN() {
-  CAPS = term_output::CAPS{};
-  CAPS.COLOURS = 16;
-  term_input::RESET(DECODER, true);
+  DRAWN = false;
+  HELD_COUNT = 0;
+  windows_keys::KEYS_LEFT();
   pc::ADAPTER_KIND = pc::ADAPTER::VGA;
   pc::MOUSE_ATTACHED = true;
-  JS_WRITE(START_BYTES, int(std::string(START_BYTES).size()));
   pc::FRONT_END =
       pc::FRONT{pc::LIVE_POLL, pc::LIVE_WAIT, UPDATE, WAIT_INPUT, NO_HAND_ON, NOW_MS, TONE, NO_TEXT, CLOSE};
 }

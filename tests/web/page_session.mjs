@@ -1,16 +1,17 @@
 // What every driver of the web page shares, whatever the browser and
 // whatever drives it (playwright in the browser test, puppeteer and plain
-// WebDriver in tools/browsers): the page served from the web build, the
-// sessions that tools/web_screens prints with the scripted console's
-// screens, the keys each step presses, the screen read back from xterm.js's
-// buffer and its comparison with the scripted console's, cell for cell.
+// WebDriver in tools/browsers): the page served from the web build's
+// site/, the sessions that tools/web_screens prints with the scripted
+// console's screens, the keys each step presses, the screen read back from
+// the page's cells and its comparison with the scripted console's, cell
+// for cell.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".css": "text/css",
-  ".woff2": "font/woff2" };
+  ".woff2": "font/woff2", ".svg": "image/svg+xml", ".webmanifest": "application/manifest+json" };
 
 // The runs the web_screens program prints: each its steps (what to do, and
 // the screen that follows), its exit code and its tones.
@@ -18,23 +19,27 @@ export function loadRuns(screensProgram) {
   return JSON.parse(execFileSync(screensProgram, { maxBuffer: 1 << 26 }).toString());
 }
 
-// The page, served from BUILD on a free port of the loopback address; a
+// The page, served from the folder ROOT (a web build's site/) on a free
+// port of the loopback address, each answer with the headers HEADERS; a
 // request that PAGE_OF answers with a text (a page of its own) gets that.
-export function serve(build, pageOf = () => null) {
+// REQUESTS lists every path asked for.
+export function serve(root, pageOf = () => null, headers = {}, requests = []) {
   const server = http.createServer((req, res) => {
-    const own = pageOf(req.url);
+    const url = req.url.replace(/[?#].*$/, "");
+    requests.push(url);
+    const own = pageOf(url);
     if (own !== null) {
-      res.writeHead(200, { "Content-Type": "text/html" });
+      res.writeHead(200, { "Content-Type": "text/html", ...headers });
       res.end(own);
       return;
     }
-    const file = path.join(build, req.url === "/" ? "index.html" : path.normalize(req.url));
-    if (!file.startsWith(build) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const file = path.join(root, url.endsWith("/") ? url + "index.html" : path.normalize(url));
+    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       res.end();
       return;
     }
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
+    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", ...headers });
     res.end(fs.readFileSync(file));
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
@@ -65,25 +70,24 @@ export function keysOf(step) {
   return [];
 }
 
-// Runs in the page: what xterm.js shows, per cell the glyph and the PC
-// colour numbers (the palette's ANSI order turned back into the PC's), and
-// the cursor.
+// Runs in the page: what its screen shows, read back from the rows of
+// cells (each span a run of one attribute, its classes the PC colours),
+// per cell the glyph and the PC colour numbers, and the cursor.
 export function screenInPage() {
-  const PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7];
-  const colour = (palette, isDefault, value, fallback) =>
-    isDefault ? fallback : palette ? PC_OF_ANSI[value & 7] | (value & 8) : -1;
-  const term = window.payTerminal, buffer = term.buffer.active, cells = [];
-  for (let y = 0; y < 25; y++) {
-    const line = buffer.getLine(y);
-    for (let x = 0; x < 80; x++) {
-      const c = line.getCell(x);
-      cells.push(c.getChars() || " ",
-        colour(c.isFgPalette(), c.isFgDefault(), c.getFgColor(), 7),
-        colour(c.isBgPalette(), c.isBgDefault(), c.getBgColor(), 0));
+  const cells = [];
+  for (const row of document.querySelectorAll("#rows > div")) {
+    for (const span of row.children) {
+      const fg = +/\bf(\d+)/.exec(span.className)[1], bg = +/\bb(\d+)/.exec(span.className)[1];
+      for (const ch of span.textContent) cells.push(ch, fg, bg);
     }
   }
-  const hidden = term._core.coreService.isCursorHidden;
-  return { cursor: [buffer.cursorX, buffer.cursorY, !hidden], cells };
+  const [col, row, size] = window.payCursor();
+  return { cursor: [col, row, size > 0], cells };
+}
+
+// Runs in the page: whether the screen shows TEXT on any row.
+export function screenHasText(text) {
+  return [...document.querySelectorAll("#rows > div")].some((row) => row.textContent.includes(text));
 }
 
 // A cell as it looks: a full block is a blank in its colour, and a blank
