@@ -254,7 +254,7 @@ function draw(cells, col, row, size) {
 let cell = { width: 9.6, height: 19 };
 function placeCursor() {
   const [col, row, size] = cursor;
-  cursorBox.className = `f${shown[(row * COLS + col) * 2 + 1] & 15}${size === 0 ? " hidden" : ""}`;
+  cursorBox.className = `f${shown[(row * COLS + col) * 2 + 1] & 15}${size === 0 ? " hidden" : ""}${blinkOff ? " off" : ""}`;
   if (size === 0) return;
   const high = Math.max(1, Math.round((cell.height * size) / 100 * devicePixelRatio) / devicePixelRatio);
   cursorBox.style.width = `${cell.width}px`;
@@ -273,8 +273,8 @@ function blink() {
     blinkTimer = null;
     const going = performance.now() < blinkUntil && !document.hidden && window.payExit === undefined;
     blinkOff = going && !blinkOff;
-    screenBox.classList.toggle("cursor-off", blinkOff);
-    screenBox.classList.toggle("blink-off", blinkOff);
+    cursorBox.classList.toggle("off", blinkOff);
+    if (blinking || screenBox.classList.contains("blink-off")) screenBox.classList.toggle("blink-off", blinkOff);
     if (going || blinkOff || blinking) blinkTimer = setTimeout(tick, BLINK_MS);
   };
   blinkTimer = setTimeout(tick, BLINK_MS);
@@ -373,17 +373,28 @@ function readScreen() {
 const soon = new MessageChannel();
 soon.port1.onmessage = () => { if (wake) wake(); };
 
-// The speaker: one oscillator, made on the first key (browsers let a page
-// sound only after the person has done something in it).
-let audio = null, oscillator = null, sounding = 0;
+// The speaker: one oscillator, in an audio context made on the first key
+// (browsers let a page sound only after the person has done something in
+// it) and suspended while the speaker is silent, so that a page waiting
+// for a key keeps no audio running.
+let audio = null, oscillator = null, sounding = 0, quietTimer = null;
 const tones = [];   // every tone started, for the tests: [ms, hz]
 function startAudio() {
-  if (!audio) {
-    try { audio = new AudioContext(); } catch (e) { audio = null; }
+  if (audio) return;
+  try {
+    audio = new AudioContext();
+  } catch (e) {
+    audio = null;
+    return;
   }
-  // A context the browser has suspended (started too early, or put to
-  // sleep since) may be resumed while the person is typing.
-  if (audio && audio.state === "suspended") audio.resume().catch(() => {});
+  quietLater();
+}
+function quietLater() {
+  if (quietTimer !== null) clearTimeout(quietTimer);
+  quietTimer = setTimeout(() => {
+    quietTimer = null;
+    if (!sounding && audio && audio.state === "running") audio.suspend().catch(() => {});
+  }, 1000);
 }
 
 function say(text, again) {
@@ -426,7 +437,12 @@ var Module = {
     if (hz) tones.push([performance.now(), hz]);
     if (!audio) return;
     if (oscillator) { oscillator.stop(); oscillator = null; }
-    if (!hz) return;
+    if (!hz) {
+      quietLater();
+      return;
+    }
+    // A context suspended (while silent, or by the browser) is resumed.
+    if (audio.state !== "running") audio.resume().catch(() => {});
     oscillator = audio.createOscillator();
     oscillator.type = "square";
     oscillator.frequency.value = hz;
