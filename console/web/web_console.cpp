@@ -34,6 +34,12 @@ EM_ASYNC_JS(void, JS_SLEEP, (int MS), { await Module.paySleep(MS); });
 
 EM_JS(void, JS_TONE, (uint32_t HZ), { Module.payTone(HZ); });
 
+// Tells a page that listens (the checks in other browsers and layouts) of
+// each entry given to the keyboard buffer.
+EM_JS(void, JS_GIVEN, (int CH, int SCAN), {
+  if (Module.payKeyGiven) Module.payKeyGiven(CH, SCAN);
+});
+
 namespace web_console {
 
 namespace {
@@ -93,6 +99,7 @@ void HAND_ON_HELD() {
 
 void GIVE(const windows_keys::ENTRY& E) {
   if (!E.ANY) return;
+  JS_GIVEN(E.CH, E.SCAN);
   if (HELD_COUNT == 0 && pc::KEYS_ROOM() > 0)
     pc::KEY_ARRIVED(E.CH, E.SCAN);
   else if (HELD_COUNT < int(sizeof HELD / sizeof HELD[0]))

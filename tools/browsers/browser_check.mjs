@@ -11,7 +11,7 @@
 //   layouts: Chromium, Firefox and MiniBrowser in windows on Xvfb under the
 //     XKB layouts us, de, fr and us(intl) (dead keys), with the keys a
 //     person presses there typed by xdotool; what reaches the program (the
-//     bytes xterm.js hands it) against what it needs.
+//     keyboard buffer's entries the page gives it) against what it needs.
 //
 // Usage, from the top of the tree after make web and make web-test (or
 // make browser-check, which does all of it):
@@ -26,6 +26,7 @@ import puppeteer from "puppeteer-core";
 import { chromiumPath, keysOf, loadRuns, screenInPage, serve, waitForScreen } from "../../tests/web/page_session.mjs";
 
 const BUILD = path.resolve(process.env.PAY_WEB_BUILD || "build-web");
+const SITE = path.join(BUILD, "site");
 const RUNS = loadRuns(path.resolve(process.env.PAY_WEB_SCREENS || "build/web_screens"));
 const FIREFOX = process.env.PAY_FIREFOX || "/usr/bin/firefox-esr";
 const MINIBROWSER = process.env.PAY_MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
@@ -136,7 +137,9 @@ async function webkitDriver(display) {
 
 // ---- In the page.
 
-// Logs what xterm.js hands the program (window.checkBytes) and every tone
+// Logs the keyboard buffer's entries the page gives the program
+// (window.checkBytes: a character as itself, an extended key as {scan
+// code}) and every tone
 // the speaker starts as Web Audio (window.checkOscillators), and collects
 // the page's errors; page.js's own state stays as it is.
 function hookPage() {
@@ -144,7 +147,7 @@ function hookPage() {
   window.checkOscillators = 0;
   window.checkErrors = [];
   window.checkKeys = [];
-  window.payTerminal.onData((text) => window.checkBytes.push(text));
+  Module.payKeyGiven = (ch, scan) => window.checkBytes.push(ch ? String.fromCharCode(ch) : `{${scan}}`);
   addEventListener("keydown", (e) => window.checkKeys.push(`${e.key}/${e.code}/${e.keyCode}`), true);
   const start = OscillatorNode.prototype.start;
   OscillatorNode.prototype.start = function (...args) {
@@ -160,7 +163,7 @@ function hookPage() {
 
 function focusInPage() {
   const a = document.activeElement;
-  return { focused: document.hasFocus() && !!a && a.classList.contains("xterm-helper-textarea"),
+  return { focused: document.hasFocus() && !!a && a.id === "typing",
     element: `${a ? a.tagName + "." + a.className : "none"}, document focused ${document.hasFocus()}` };
 }
 
@@ -183,12 +186,12 @@ async function waitFor(driver, fn, limitMs) {
 }
 
 async function clickCell(driver, col, row) {
-  const [x, y, w, h] = await driver.evaluate(rectOf, ".xterm-screen");
+  const [x, y, w, h] = await driver.evaluate(rectOf, "#screen");
   await driver.click(x + (col + 0.5) * w / 80, y + (row + 0.5) * h / 25);
 }
 
 async function started(driver) {
-  await waitFor(driver, () => !!window.payTerminal && window.payExit === undefined && !!window.Module, 10000);
+  await waitFor(driver, () => !!window.payCursor && window.payExit === undefined && !!window.Module, 10000);
   await sleep(300);
   await driver.evaluate(hookPage);
 }
@@ -255,8 +258,8 @@ const EDITING = [
 
 // Runs in the page: the question on the screen and its field's text.
 function questionInPage() {
-  const buffer = window.payTerminal.buffer.active;
-  const row = (y) => buffer.getLine(y).translateToString().trim();
+  const rows = document.querySelectorAll("#rows > div");
+  const row = (y) => rows[y].textContent.trim();
   let field = "";
   for (let y = 12; y < 20; y++) {
     const m = /^│([^│]*)│$/.exec(row(y));
@@ -269,7 +272,7 @@ async function editingKeys(driver, url) {
   await driver.goto(url);
   await started(driver);
   for (const k of [key("x"), key("x"), key("1"), key("Enter")]) await driver.press(k);
-  await waitFor(driver, () => /rate/.test(window.payTerminal.buffer.active.getLine(11).translateToString()), 3000);
+  await waitFor(driver, () => /rate/.test(document.querySelectorAll("#rows > div")[11].textContent), 3000);
   await driver.evaluate(bytesSeen);
   const got = [];
   for (const [keys, want] of EDITING) {
@@ -282,7 +285,7 @@ async function editingKeys(driver, url) {
   const wrong = got.filter(([, field, want]) => field !== want);
   report(wrong.length === 0, `editing keys in the rate field: ${got.length - wrong.length} of ${got.length} right`);
   for (const [keys, field, want, bytes] of got) {
-    if (field !== want) console.log(`       ${keys}: ${show(field)}, want ${show(want)} (bytes ${show(bytes)})`);
+    if (field !== want) console.log(`       ${keys}: ${show(field)}, want ${show(want)} (entries ${show(bytes)})`);
   }
   await driver.press(key("c", "Control"));
   const code = await waitFor(driver, () => window.payExit, 5000);
@@ -309,8 +312,7 @@ const KEYPAD = [90, 87, 88, 89, 83, 84, 85, 79, 80, 81];    // keypad 0 to 9
 const DIGITS = [..."1234567890"];
 const COMMON = [
   ...["BackSpace", "Delete", "Insert", "Home", "End", "Left", "Right", "Return", "Escape", "alt+d", "space"]
-    .map((k, i) => [k, k, ["\x7f", "\x1b[3~", "\x1b[2~", "\x1b[H", "\x1b[F", "\x1b[D", "\x1b[C", "\r", "\x1b",
-      "\x1bd", " "][i]]),
+    .map((k, i) => [k, k, ["\b", "{83}", "{82}", "{71}", "{79}", "{75}", "{77}", "\r", "\x1b", "{32}", " "][i]]),
   ...KEYPAD.map((code, d) => [`keypad ${d}`, `${code}`, `${d}`]), ["keypad -", "82", "-"],
 ];
 // Per layout: the key as a person names it, what xdotool presses for it
@@ -360,7 +362,8 @@ async function checkLayouts(kind, url, display) {
       await driver.evaluate(bytesSeen);
       await driver.evaluate(() => window.checkKeys.splice(0));
       const wrong = [], notes = [];
-      for (const [name, chords, want, note] of [...keys, ["Ctrl-C", "ctrl+c", "\x03"]]) {
+      // Ctrl-C is the PC's Ctrl-Break, no entry of its own.
+      for (const [name, chords, want, note] of [...keys, ["Ctrl-C", "ctrl+c", ""]]) {
         for (const chord of chords.split(" ")) xdo(display, "key", "--clearmodifiers", chord);
         await sleep(120);
         const got = await driver.evaluate(bytesSeen);
@@ -385,7 +388,7 @@ async function checkLayouts(kind, url, display) {
 // ---- Main.
 
 const parts = process.argv.slice(2).length ? process.argv.slice(2) : ["firefox", "webkit", "layouts"];
-const server = await serve(BUILD);
+const server = await serve(SITE);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const xvfb = await startXvfb();
 try {
