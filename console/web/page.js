@@ -111,24 +111,41 @@ function keyUp(e) {
   queue(KEY_UP, VK.Alt, 0, stateOf(e));
 }
 
+// A character typed as text, with what it comes to without its accents
+// and superscripts (a dead key's ^ then 1 composes ¹), which the front end
+// takes where the PC's code page lacks the character itself.
+function typeText(ch) {
+  const plain = ch.normalize("NFKD").replace(/[\u0300-\u036f]/g, "");
+  queue(TEXT, ch.codePointAt(0), plain.trim() && plain !== ch ? plain.codePointAt(0) : 0, 0);
+}
+
 // What a phone's own keyboard, an input method or a paste types into the
 // field: each character, then the field is empty again.
 function typed(e) {
+  // What an input method composes comes whole when the composition ends.
+  if (e.isComposing || e.inputType === "insertCompositionText") return;
   if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") queue(TEXT, 13, 0, 0);
   else if (e.inputType === "deleteContentBackward") queue(KEY_DOWN, VK.Backspace, 8, 0);
-  else if (e.data) for (const ch of e.data) queue(TEXT, ch.codePointAt(0), 0, 0);
+  else if (e.data) for (const ch of e.data) typeText(ch);
   typing.value = "";
 }
 
 function pasted(e) {
   const text = e.clipboardData ? e.clipboardData.getData("text/plain") : "";
   e.preventDefault();
-  for (const ch of text.replace(/\r\n?/g, "\n")) queue(TEXT, ch === "\n" ? 13 : ch.codePointAt(0), 0, 0);
+  for (const ch of text.replace(/\r\n?/g, "\n")) {
+    if (ch === "\n") queue(TEXT, 13, 0, 0);
+    else typeText(ch);
+  }
 }
 
 addEventListener("keydown", keyDown, true);
 addEventListener("keyup", keyUp, true);
 typing.addEventListener("input", typed);
+typing.addEventListener("compositionend", (e) => {
+  for (const ch of e.data || "") typeText(ch);
+  typing.value = "";
+});
 addEventListener("paste", pasted);
 
 // ---- The keyboard's focus: the field, after a click or tap anywhere that
@@ -165,7 +182,10 @@ addEventListener("pointerup", (e) => {
       queue(POINTER, col, row, bits, POINTER, col, row, 0);
     }
   }
-  giveFocus();
+});
+// The focus once the click is over: the press before it moved it away.
+addEventListener("click", (e) => {
+  if (!(e.target.closest && e.target.closest("button, a, input, select"))) giveFocus();
 });
 
 // ---- The on-screen keys: buttons named by their key, each sending the key

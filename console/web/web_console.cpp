@@ -48,7 +48,8 @@ namespace {
 enum EVENT : int32_t {
   KEY_DOWN = 1,   // virtual key, UTF-16 unit typed (0: none), control-key state
   KEY_UP = 2,     // the same
-  TEXT = 3,       // a code point typed with no key of its own (a phone's keyboard, a paste)
+  TEXT = 3,       // a code point typed with no key of its own (a phone's keyboard, a paste),
+                  // and the one it comes to without accents (0: none)
   BREAK = 4,      // Ctrl-Break
   POINTER = 5     // column, row (from 0), button bits
 };
@@ -127,7 +128,10 @@ void READ_PAGE() {
             GIVE(windows_keys::ENTRY{true, 13, 28});
             break;
           }
-          const int CP = E[1] < 32 ? -1 : term_glyphs::CP437_OF(uint32_t(E[1]));
+          // The character, or where the code page lacks it what it comes to
+          // without its accents.
+          int CP = E[1] < 32 ? -1 : term_glyphs::CP437_OF(uint32_t(E[1]));
+          if (CP < 0 && E[2] >= 32) CP = term_glyphs::CP437_OF(uint32_t(E[2]));
           if (CP >= 0) GIVE(windows_keys::ENTRY{true, uint8_t(CP), pc::SCAN_OF_CHARACTER(uint8_t(CP))});
           break;
         }
