@@ -74,11 +74,16 @@ const selectedText = () => {
   return selection && !selection.isCollapsed ? selection.toString() : "";
 };
 
+// A control of the page's own that a key event is for: on one, Enter and
+// Space press it (and Tab moves on); any other key goes to the program.
+const controlOf = (e) => e.target !== typing && e.target.closest && e.target.closest("button, a, input, select");
+
 // A key for the program, unless it is the page's: Tab and Shift+Tab move
-// between the page's controls, Ctrl+C with text selected copies it, Ctrl+V
-// pastes, and the browser keeps F11, F12, Meta and its reload.
+// between the page's controls, Enter and Space press the one that has the
+// focus, Ctrl+C with text selected copies it, Ctrl+V pastes, and the
+// browser keeps F11, F12, Meta and its reload.
 function keyDown(e) {
-  if (e.target !== typing && e.target.closest && e.target.closest("button, a, input, select")) return;
+  if (controlOf(e) && (e.key === "Enter" || e.key === " " || e.key === "Tab")) return;
   if (e.isComposing || e.key === "Dead" || e.key === "Process" || e.key === "Unidentified") return;
   if (e.metaKey || e.code === "F11" || e.code === "F12") return;
   if (e.key === "Tab" && !e.ctrlKey && !e.altKey) return;
@@ -105,7 +110,6 @@ function keyDown(e) {
 
 // Alt's release ends a number typed with Alt on the keypad.
 function keyUp(e) {
-  if (e.target !== typing && e.target.closest && e.target.closest("button, a, input, select")) return;
   if (e.key !== "Alt") return;
   e.preventDefault();
   queue(KEY_UP, VK.Alt, 0, stateOf(e));
@@ -167,13 +171,17 @@ addEventListener("focus", showFocus);
 // A click or tap on a cell is the PC mouse's, press and release there; a
 // drag selects text, for Ctrl+C to copy.
 let pressed = null;
-screenBox.addEventListener("pointerdown", (e) => { pressed = { x: e.clientX, y: e.clientY, button: e.button }; });
+screenBox.addEventListener("pointerdown", (e) => {
+  pressed = { x: e.clientX, y: e.clientY, button: e.button, at: e.timeStamp, touch: e.pointerType !== "mouse" };
+});
 screenBox.addEventListener("contextmenu", (e) => e.preventDefault());
 addEventListener("pointerup", (e) => {
   const down = pressed;
   pressed = null;
   if (e.target.closest && e.target.closest("button, a, input, select")) return;
-  if (down && Math.hypot(e.clientX - down.x, e.clientY - down.y) < 6 && !selectedText()) {
+  // A touch held long is a phone's way to select, not a tap.
+  const tap = down && Math.hypot(e.clientX - down.x, e.clientY - down.y) < 6 && !(down.touch && e.timeStamp - down.at > 500);
+  if (tap && !selectedText()) {
     const r = screenBox.getBoundingClientRect();
     const col = Math.floor(((e.clientX - r.left) / r.width) * COLS), row = Math.floor(((e.clientY - r.top) / r.height) * ROWS);
     const bits = down.button === 0 ? 1 : down.button === 2 ? 2 : 0;

@@ -262,6 +262,13 @@ test("on a phone the screen fits the width without seams, and its on-screen keys
     await tap(".");
     await tap("5");
     await page.waitForFunction(() => document.getElementById("rows").textContent.includes("12.5"));
+    // The phone's own keyboard types into the field a tap beside the
+    // screen gives the focus to (a tap on it would be the PC mouse's
+    // click), as text with no key event of its own.
+    await page.touchscreen.tap(195, 20);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "typing");
+    await page.keyboard.insertText("0");
+    await page.waitForFunction(() => document.getElementById("rows").textContent.includes("12.50"));
 
     const layout = await page.evaluate(() => {
       const rows = [...document.querySelectorAll("#rows > div")].map((r) => r.getBoundingClientRect());
@@ -398,7 +405,11 @@ test("Ctrl+C copies a selection and the program sees nothing; without one it bre
     assert.equal(await page.evaluate(() => document.activeElement.id), "pad-toggle");
     await page.mouse.click(3, 3);
     assert.equal(await page.evaluate(() => document.activeElement.id), "typing");
+    // A key other than Enter, Space or Tab on one of the page's buttons goes
+    // to the program all the same, and the keyboard with it.
+    await page.keyboard.press("Tab");
     await page.keyboard.press("2");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "typing");
     await page.keyboard.press("Enter");
     await screenHas(page, RATE, 5000);
     await page.keyboard.press("Control+c");
