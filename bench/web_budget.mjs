@@ -173,8 +173,9 @@ async function main() {
     "How each was measured:",
     "",
     `- **First visit**: every file of build-web/site a first visit asks for (${asked.join(", ")}; the font's ` +
-      "licence beside them is never asked for), each compressed by node's zlib at level 9, as a server " +
-      "compressing its answers sends them: " +
+      "licence beside them is never asked for), each counted once and compressed by node's zlib at level 9, " +
+      "as a server compressing its answers sends them (the service worker's install asks for them again, " +
+      "which the browser's cache answers where the host sends the usual validators): " +
       sizes.map((f) => `${f.name} ${kb(f.raw)} KB (${kb(f.gzip)})`).join(", ") + ".",
     `- **First screen**: ${LOADS} loads, each in a fresh browser context (nothing cached), served from the ` +
       "loopback address; from the start of the navigation to the first animation frame at which the screen " +
@@ -191,8 +192,7 @@ async function main() {
       Object.entries(idle.shares).filter(([type]) => type !== "renderer" && type !== "GPU")
         .map(([type, share]) => `${type} ${share.toFixed(2)} %`).join(", ") + ".",
     "- **Memory**: the page's renderer process's private pages (Private_Clean + Private_Dirty + SwapPss of " +
-      "/proc/PID/smaps_rollup) at the end of the idle time; the service worker, once installed, runs in a " +
-      "process of its own, not counted.",
+      "/proc/PID/smaps_rollup) at the end of the idle time.",
     "",
   ];
   fs.writeFileSync(REPORT, lines.join("\n"));

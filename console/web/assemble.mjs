@@ -29,8 +29,10 @@ for (const name of [...OWN, ...BUILT]) {
   hash.update(name).update(bytes);
   fs.writeFileSync(path.join(SITE, name), bytes);
 }
-// The licence is served, not kept: the page never asks for it.
-const KEPT = ["./", ...OWN, ...BUILT.filter((name) => name !== "dejavu-LICENSE")];
+// The page is kept as its folder ("./", which the worker answers for
+// index.html too); the licence is served, not kept: the page never asks
+// for it.
+const KEPT = ["./", ...[...OWN, ...BUILT].filter((name) => name !== "index.html" && name !== "dejavu-LICENSE")];
 const worker = fs.readFileSync(path.join(SOURCES, "sw.js"), "utf8")
   .replace("@VERSION@", hash.digest("hex").slice(0, 16))
   .replace("@FILES@", JSON.stringify(KEPT));
