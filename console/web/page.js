@@ -232,7 +232,9 @@ function showPad(shown) {
 }
 padToggle.addEventListener("click", () => showPad(!pad.classList.contains("shown")));
 
-// ---- The screen: 25 rows of spans, one a run of cells of one attribute.
+// ---- The screen: 25 rows of spans, one a run of cells of one attribute;
+// each draw brings the rows written since the last (bit y for row y), and
+// of those only the ones that differ from what shows are drawn anew.
 
 const shown = new Uint32Array(COLS * ROWS * 2);
 let drawnOnce = false, cursor = [0, 0, 0];
@@ -261,8 +263,9 @@ function drawRow(y, cells) {
 }
 
 let blinking = false;
-function draw(cells, col, row, size) {
+function draw(cells, col, row, size, written) {
   for (let y = 0; y < ROWS; y++) {
+    if (drawnOnce && !(written & (1 << y))) continue;
     const from = y * COLS * 2, to = from + COLS * 2;
     let same = drawnOnce;
     for (let i = from; same && i < to; i++) same = shown[i] === cells[i];

@@ -14,10 +14,11 @@
 // cells and sounds the speaker).
 
 // Draws the screen: CELLS holds 80 x 25 pairs of (Unicode glyph, console
-// attribute: colour adapter bits, UNDERSCORE, BLINKING); the cursor at
-// COL, ROW covers SIZE percent of its cell from the bottom (0: hidden).
-EM_JS(void, JS_DRAW, (const uint32_t* CELLS, int COL, int ROW, int SIZE),
-      { Module.payDraw(HEAPU32.subarray(CELLS >> 2, (CELLS >> 2) + 4000), COL, ROW, SIZE); });
+// attribute: colour adapter bits, UNDERSCORE, BLINKING), of which only the
+// rows whose bits ROWS has are new; the cursor at COL, ROW covers SIZE
+// percent of its cell from the bottom (0: hidden).
+EM_JS(void, JS_DRAW, (const uint32_t* CELLS, int COL, int ROW, int SIZE, uint32_t ROWS),
+      { Module.payDraw(HEAPU32.subarray(CELLS >> 2, (CELLS >> 2) + 4000), COL, ROW, SIZE, ROWS); });
 
 // Events typed or clicked since the last take, at most MAX, into P, four
 // words each; their count.
@@ -60,25 +61,33 @@ constexpr int EVENT_WORDS = 4;
 constexpr uint32_t BLINKING = 0x4000;
 
 uint32_t CELLS[pc::COLUMNS * pc::ROWS * 2];
-bool DRAWN = false;
+bool DRAWN = false, DRAWN_MONO = false;
 
 uint64_t NOW_MS() { return uint64_t(emscripten_get_now()); }
 
+// Hands the page the rows written since it last drew (all of them the
+// first time, and when the adapter's kind of attributes changes).
 void UPDATE() {
   if (!pc::DISPLAY_CHANGED && DRAWN) return;
   const bool MONO = pc::VIDEO_MODE == 7;
+  const uint32_t ROWS = DRAWN && MONO == DRAWN_MONO ? pc::DISPLAY_ROWS_WRITTEN : pc::ALL_ROWS;
   const uint8_t* PAGE = pc::VISIBLE_PAGE();
-  for (int I = 0; I < pc::COLUMNS * pc::ROWS; ++I) {
-    const uint8_t ATTR = PAGE[2 * I + 1];
-    CELLS[2 * I] = term_glyphs::UNICODE_OF(PAGE[2 * I]);
-    CELLS[2 * I + 1] =
-        windows_cells::ATTRIBUTE_OF(ATTR, MONO, false) | (windows_cells::BLINKS(ATTR, MONO) ? BLINKING : 0);
+  for (int R = 0; R < pc::ROWS; ++R) {
+    if (!(ROWS & (uint32_t(1) << R))) continue;
+    for (int I = R * pc::COLUMNS; I < (R + 1) * pc::COLUMNS; ++I) {
+      const uint8_t ATTR = PAGE[2 * I + 1];
+      CELLS[2 * I] = term_glyphs::UNICODE_OF(PAGE[2 * I]);
+      CELLS[2 * I + 1] =
+          windows_cells::ATTRIBUTE_OF(ATTR, MONO, false) | (windows_cells::BLINKS(ATTR, MONO) ? BLINKING : 0);
+    }
   }
   const bool ON_SCREEN = pc::CURSOR_COL < pc::COLUMNS && pc::CURSOR_ROW < pc::ROWS;
   const int SIZE = ON_SCREEN ? windows_cells::CURSOR_SIZE(pc::CURSOR_START, pc::CURSOR_END, MONO) : 0;
-  JS_DRAW(CELLS, pc::CURSOR_COL, pc::CURSOR_ROW, SIZE);
+  JS_DRAW(CELLS, pc::CURSOR_COL, pc::CURSOR_ROW, SIZE, ROWS);
   pc::DISPLAY_CHANGED = false;
+  pc::DISPLAY_ROWS_WRITTEN = 0;
   DRAWN = true;
+  DRAWN_MONO = MONO;
 }
 
 // An entry for the keyboard buffer, held while it is full.
