@@ -225,6 +225,21 @@ for (const [name, vk, unit, state = 0, wide] of PAD_KEYS) {
   button.addEventListener("pointerdown", (e) => { if (e.pointerType !== "mouse") e.preventDefault(); });
   pad.appendChild(button);
 }
+// The keys in rows of six below the screen, of three beside it (a phone
+// held sideways, where the screen takes the height): each row by its
+// names, the digits kept in a block.
+const PAD_ROWS = {
+  6: ["7 8 9 Home End BackSpace", "4 5 6 Left Right Del", "1 2 3 Ins Y N", "0 . - Esc Alt-D Space", "Enter"],
+  3: ["7 8 9", "4 5 6", "1 2 3", "0 . -", "BackSpace Del Ins", "Home End Esc", "Left Right Space", "Y N Alt-D",
+    "Enter"],
+};
+let padColumns = 6;
+function arrangePad(columns) {
+  if (columns === padColumns) return;
+  padColumns = columns;
+  const byName = new Map([...pad.children].map((button) => [button.textContent, button]));
+  for (const name of PAD_ROWS[columns].join(" ").split(" ")) pad.appendChild(byName.get(name));
+}
 function showPad(shown) {
   pad.classList.toggle("shown", shown);
   padToggle.setAttribute("aria-pressed", String(shown));
@@ -343,6 +358,7 @@ function measureFont() {
 // width decides in portrait, the height in landscape.
 function fit() {
   const sideways = getComputedStyle(document.body).flexDirection === "row";
+  arrangePad(sideways ? 3 : 6);
   const width = document.documentElement.clientWidth - 8 - (sideways ? side.offsetWidth + 8 : 0);
   const height = innerHeight - 8 - (sideways ? 0 : side.offsetHeight + 8);
   const font = Math.min(width / (COLS * metrics.advance), height / (ROWS * metrics.line));

@@ -34,7 +34,8 @@ export function serve(root, pageOf = () => null, headers = {}, requests = []) {
       return;
     }
     const file = path.join(root, url.endsWith("/") ? url + "index.html" : path.normalize(url));
-    if (!file.startsWith(root) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const inside = path.relative(root, file);
+    if (inside.startsWith("..") || path.isAbsolute(inside) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       res.end();
       return;

@@ -244,7 +244,7 @@ async function withBrowser(fn) {
   }
 }
 
-test("on a phone the screen fits the width without seams, and its on-screen keys alone reach the rate question", async () => {
+test("on a phone the screen fits the width (the height sideways) without seams, and its on-screen keys alone reach the rate question", async () => {
   const server = await servePage();
   await withBrowser(async (browser) => {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
@@ -287,6 +287,16 @@ test("on a phone the screen fits the width without seams, and its on-screen keys
     for (const name of ["0", "9", ".", "-", "BackSpace", "Del", "Ins", "Home", "End", "Left", "Right", "Esc",
       "Enter", "Space", "Alt-D"]) assert.ok(keys.includes(name), `on-screen key ${name}`);
     await page.screenshot({ path: path.join(BUILD, "phone.png") });
+    // Turned sideways, the screen takes the height, the keys beside it.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(300);
+    const sideways = await page.evaluate(() => {
+      const screen = document.getElementById("screen").getBoundingClientRect();
+      const pad = document.getElementById("pad").getBoundingClientRect();
+      return { height: screen.height, right: screen.right, padLeft: pad.left, padBottom: pad.bottom };
+    });
+    assert.ok(sideways.height >= 370 && sideways.height <= 390, `sideways the screen is ${sideways.height} high`);
+    assert.ok(sideways.padLeft >= sideways.right && sideways.padBottom <= 390, `keys beside it: ${JSON.stringify(sideways)}`);
     assert.deepEqual(seen, []);
     await context.close();
   });
