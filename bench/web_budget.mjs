@@ -127,8 +127,8 @@ async function main() {
       }
       return { shares, restyles: m1.RecalcStyleCount - m0.RecalcStyleCount, layouts: m1.LayoutCount - m0.LayoutCount };
     };
-    // While the cursor blinks (from 1 s after the last key), then once it
-    // has stopped (the page's BLINK_FOR_MS, 10 s after the last key).
+    // From 1 s after the last key (the cursor blinks for the first 4 s of
+    // it: the page's BLINK_FOR_MS), then once it has stopped.
     blinkingIdle = await measure();
     await page.waitForTimeout(1500);
     idle = await measure();
@@ -161,12 +161,12 @@ async function main() {
       `${judged(firstVisitKB <= BUDGET.firstVisitKB)} | ${BEFORE.firstVisitKB} KB |`,
     `| first screen after navigation, median of ${LOADS} | ${first.toFixed(0)} ms | ${BUDGET.firstMs} ms | ` +
       `${judged(first <= BUDGET.firstMs)} | ${BEFORE.firstMs} ms |`,
-    `| renderer process idle at a question, over ${IDLE_S} s | ${pct(idle.shares.renderer)} ` +
-      `(${pct(blinkingIdle.shares.renderer)} while the cursor blinks) | ${BUDGET.idlePct} % | ` +
-      `${judged(idle.shares.renderer <= BUDGET.idlePct)} | ${BEFORE.renderer} % |`,
-    `| GPU process idle at a question, over ${IDLE_S} s | ${pct(idle.shares.GPU)} ` +
-      `(${pct(blinkingIdle.shares.GPU)} while the cursor blinks) | ${BUDGET.idlePct} % | ` +
-      `${judged(!(idle.shares.GPU > BUDGET.idlePct))} | ${BEFORE.gpu} % |`,
+    `| renderer process idle at a question, over ${IDLE_S} s from 1 s after the last key | ` +
+      `${pct(blinkingIdle.shares.renderer)} (${pct(idle.shares.renderer)} once the cursor stays on) | ` +
+      `${BUDGET.idlePct} % | ${judged(blinkingIdle.shares.renderer <= BUDGET.idlePct)} | ${BEFORE.renderer} % |`,
+    `| GPU process idle at a question, over ${IDLE_S} s from 1 s after the last key | ` +
+      `${pct(blinkingIdle.shares.GPU)} (${pct(idle.shares.GPU)} once the cursor stays on) | ` +
+      `${BUDGET.idlePct} % | ${judged(!(blinkingIdle.shares.GPU > BUDGET.idlePct))} | ${BEFORE.gpu} % |`,
     `| tab private memory at a question | ${privateMB.toFixed(1)} MB | ${BUDGET.privateMB} MB | ` +
       `${judged(privateMB <= BUDGET.privateMB)} | ${BEFORE.privateMB} MB |`,
     "",
@@ -184,11 +184,12 @@ async function main() {
       `each of the browser's processes (Chrome DevTools Protocol, SystemInfo.getProcessInfo, in steps of ` +
       `10 ms) over ${IDLE_S} s of wall time, as a share of it, the renderer the page's own (the one that ` +
       "worked the most to get there). The program sleeps in a promise until input comes; the cursor blinks " +
-      "by a timer (a class turned on and off: an opacity change of its own layer) for 10 s after the last " +
+      "by a timer (a class turned on and off: an opacity change of its own layer) for 5 s after the last " +
       "key, then stays on, and the typing field's caret does not blink at all (caret-animation: manual). " +
-      `The figure is taken from 11.5 s after the last key, in which time the page was restyled ` +
-      `${idle.restyles} times and laid out ${idle.layouts} times; the one in brackets from 1 s after it, ` +
-      `while the cursor blinks (${blinkingIdle.restyles} restyles). Other processes, once it has stopped: ` +
+      `The figure is taken from 1 s after the last key, the cursor blinking for the first 4 s of it, in ` +
+      `which time the page was restyled ${blinkingIdle.restyles} times and laid out ` +
+      `${blinkingIdle.layouts} times; the one in brackets from 12.5 s after it, once the cursor stays on ` +
+      `(${idle.restyles} restyles, ${idle.layouts} layouts). Other processes, once it has stopped: ` +
       Object.entries(idle.shares).filter(([type]) => type !== "renderer" && type !== "GPU")
         .map(([type, share]) => `${type} ${share.toFixed(2)} %`).join(", ") + ".",
     "- **Memory**: the page's renderer process's private pages (Private_Clean + Private_Dirty + SwapPss of " +

@@ -22,8 +22,8 @@ packages() {
     # under wine (64-bit), in a window on Xvfb driven with xdotool; its kit
     # is packed with zip and unpacked for its test with unzip.
     windows) echo g++-mingw-w64-x86-64 wine wine64 xvfb xdotool zip unzip ;;
-    # The web build: emscripten, and npm for xterm.js (the page's terminal)
-    # and playwright-core, which drives the system's chromium in its tests.
+    # The web build: emscripten, and npm for playwright-core, which drives
+    # the system's chromium in the page's tests and its budget.
     # Debian's npm only where the node installed comes without one;
     # googletest: GoogleTest's sources, for the library's tests built for
     # the web and run in the browser. The page brings its own font, DejaVu

@@ -309,9 +309,10 @@ function placeCursor() {
 }
 
 // The cursor (and any blinking cell) blinks about twice a second while the
-// program is used, then, ten seconds after the last key, stays on: a page
-// left waiting costs nothing.
-const BLINK_MS = 530, BLINK_FOR_MS = 10000;
+// program is used, then, five seconds after the last key, stays on: a page
+// left waiting costs nothing, and a few blinks cost less than the idle
+// budget over the seconds that follow a key.
+const BLINK_MS = 530, BLINK_FOR_MS = 5000;
 let blinkTimer = null, blinkUntil = 0, blinkOff = false;
 function blink() {
   if (blinkTimer !== null) return;
