@@ -201,7 +201,7 @@ addEventListener("click", (e) => {
 
 const PAD_KEYS = [
   ["7", 0x37, 55], ["8", 0x38, 56], ["9", 0x39, 57], ["Home", VK.Home, 0, ENHANCED], ["End", VK.End, 0, ENHANCED],
-  ["BackSpace", VK.Backspace, 8],
+  ["BackSpace", VK.Backspace, 8, 0, "long"],
   ["4", 0x34, 52], ["5", 0x35, 53], ["6", 0x36, 54], ["Left", VK.ArrowLeft, 0, ENHANCED],
   ["Right", VK.ArrowRight, 0, ENHANCED], ["Del", VK.Delete, 0, ENHANCED],
   ["1", 0x31, 49], ["2", 0x32, 50], ["3", 0x33, 51], ["Ins", VK.Insert, 0, ENHANCED], ["Y", 0x59, 121],
@@ -210,11 +210,11 @@ const PAD_KEYS = [
   ["Space", VK.Space, 32],
   ["Enter", VK.Enter, 13, 0, "wide"],
 ];
-for (const [name, vk, unit, state = 0, wide] of PAD_KEYS) {
+for (const [name, vk, unit, state = 0, shape] of PAD_KEYS) {
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = name;
-  if (wide) button.className = wide;
+  if (shape) button.className = shape;
   button.addEventListener("click", () => {
     startAudio();
     queue(KEY_DOWN, vk, unit, state);
