@@ -100,9 +100,16 @@ bool IS_DISPLAY(uint32_t A) {
   return (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES) || (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES);
 }
 
-// A byte of a display buffer written: the display changed, in its row.
+// A byte written at A: where it is a display buffer's, the display changed,
+// in that byte's row.
 void DISPLAY_WRITTEN(uint32_t A) {
-  const uint32_t OFFSET = A - (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES ? MONO_BASE : COLOUR_BASE);
+  uint32_t OFFSET;
+  if (A >= COLOUR_BASE && A < COLOUR_BASE + PAGE_BYTES)
+    OFFSET = A - COLOUR_BASE;
+  else if (A >= MONO_BASE && A < MONO_BASE + PAGE_BYTES)
+    OFFSET = A - MONO_BASE;
+  else
+    return;
   DISPLAY_ROWS_WRITTEN |= uint32_t(1) << (OFFSET / (COLUMNS * 2));
   DISPLAY_CHANGED = true;
 }
@@ -222,7 +229,7 @@ void POKE(uint16_t SEG, uint16_t OFS, uint8_t V) {
   uint8_t* P = WRITABLE(A);
   if (!P) return;
   *P = V;
-  if (IS_DISPLAY(A)) DISPLAY_WRITTEN(A);
+  DISPLAY_WRITTEN(A);
 }
 
 uint16_t PEEKW(uint16_t SEG, uint16_t OFS) {
@@ -240,9 +247,9 @@ void POKEW(uint16_t SEG, uint16_t OFS, uint16_t V) {
   uint8_t* HI_BYTE = WRITABLE((A + 1) & 0xFFFFF);
   if (LO_BYTE) *LO_BYTE = LO(V);
   if (HI_BYTE) *HI_BYTE = HI(V);
-  if (IS_DISPLAY(A)) DISPLAY_WRITTEN(A);
+  DISPLAY_WRITTEN(A);
   // Rows begin at even addresses: only a word at an odd one reaches the next.
-  if ((A & 1) && IS_DISPLAY((A + 1) & 0xFFFFF)) DISPLAY_WRITTEN((A + 1) & 0xFFFFF);
+  if (A & 1) DISPLAY_WRITTEN((A + 1) & 0xFFFFF);
 }
 
 uint8_t* VISIBLE_PAGE() { return VIDEO_MODE == 7 ? MONO_RAM : COLOUR_RAM; }

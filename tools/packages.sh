@@ -73,12 +73,13 @@ command -v dpkg >/dev/null 2>&1 || exit 0
 # (libvterm-dev:arm64) as given; a plain name for the machine's own
 # architecture or for all. (Once another architecture is added, dpkg -s
 # calls a plain name that is installed for both ambiguous, and fails.)
+NATIVE=$(dpkg --print-architecture)
 installed() {
   case "$1" in
     *:*) dpkg -s "$1" >/dev/null 2>&1 ;;
     *)
       dpkg-query -W -f '${Architecture} ${db:Status-Abbrev}\n' "$1" 2>/dev/null |
-        grep -q -e "^$(dpkg --print-architecture) ii" -e "^all ii"
+        grep -q -e "^$NATIVE ii" -e "^all ii"
       ;;
   esac
 }
