@@ -459,6 +459,28 @@ TEST(TerminalFaults, ResizeStormCostsATenthOfARedrawAChange) {
   EXPECT_RESTORED(R, "after the storm");
 }
 
+// Waiting at a question, the program blocks in its read of the terminal:
+// each resize, whenever its signal falls, cuts the read short and is drawn
+// with no key typed.
+TEST(TerminalFaults, EachResizeAtAQuestionIsDrawnWithoutAKey) {
+  START_PROGRAM(R);
+  const STOPS AT_END{R};
+  ASSERT_TRUE(GO_TO(R, RATE));
+  SETTLE(R, 200);
+  for (int I = 0; I < 30; ++I) {
+    usleep(useconds_t(I % 4) * 700);
+    RESIZE(R, I % 2 ? 80 : 81, I % 2 ? 25 : 26);
+    ASSERT_TRUE(DRAIN_ONCE(R, 3000)) << "resize " << I << " was not drawn";
+    SETTLE(R, 60);
+  }
+  EXPECT_NE(FIND_ROW(R.SHOWN, STAGES[RATE].TEXT), -1) << ALL_TEXT(R.SHOWN);
+  SEND(R, "7");
+  EXPECT_EQ(FIELD_SETTLED(R, STAGES[RATE].TEXT, "7", SCREEN_MS), "7");
+  SEND(R, "\x03");
+  EXPECT_EXITED(FINISH(R, END_MS), 255);
+  EXPECT_RESTORED(R, "after the resizes");
+}
+
 // ---- Long pastes --------------------------------------------------------------------------
 
 // Writes BYTES to the terminal as a terminal writes a paste: in one go, as

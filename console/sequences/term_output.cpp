@@ -1,6 +1,7 @@
 #include "console/sequences/term_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,9 +84,35 @@ bool ACCEPTS(const SHOWN& S, const REND& W, bool BLANK) {
   return S.BG == W.BG && S.UL == W.UL && S.REV == W.REV;
 }
 
-void ADD(std::string& P, int V) {
-  if (!P.empty()) P += ';';
-  P += std::to_string(V);
+// A few bytes built in place: a cursor motion, a numbered sequence or a
+// rendition's parameters. Every one the output makes fits with room to
+// spare (two numbers of at most ten digits and a few more bytes).
+struct SEQ {
+  char B[32];
+  int N = 0;
+  void ADD(char C) {
+    if (N < int(sizeof B)) B[N++] = C;
+  }
+  void ADD(const SEQ& S) {
+    for (int I = 0; I < S.N; ++I) ADD(S.B[I]);
+  }
+  void NUMBER(int V) {
+    char D[10];
+    int K = 0;
+    unsigned U = V < 0 ? 0u : unsigned(V);
+    do {
+      D[K++] = char('0' + U % 10);
+      U /= 10;
+    } while (U > 0);
+    while (K > 0) ADD(D[--K]);
+  }
+};
+
+void APPEND(std::string& OUT, const SEQ& S) { OUT.append(S.B, size_t(S.N)); }
+
+void ADD(SEQ& P, int V) {
+  if (P.N > 0) P.ADD(';');
+  P.NUMBER(V);
 }
 
 int FG_CODE(int FG) {
@@ -97,17 +124,23 @@ int FG_CODE(int FG) {
 // it is and a reset followed by all of W.
 void SGR(SHOWN& S, const REND& W, std::string& OUT) {
   if (SAME(S, W)) return;
-  std::string FULL;
+  SEQ FULL;
   if (W.BOLD) ADD(FULL, 1);
   if (W.UL) ADD(FULL, 4);
   if (W.BLINK) ADD(FULL, 5);
   if (W.REV) ADD(FULL, 7);
   if (W.FG >= 0) ADD(FULL, FG_CODE(W.FG));
   if (W.BG >= 0) ADD(FULL, 40 + PC_TO_ANSI[W.BG & 7]);
-  FULL = FULL.empty() ? std::string() : "0;" + FULL;
-  std::string P = FULL;
+  if (FULL.N > 0) {
+    SEQ RESET;
+    RESET.ADD('0');
+    RESET.ADD(';');
+    RESET.ADD(FULL);
+    FULL = RESET;
+  }
+  SEQ P = FULL;
   if (S.ATTR_KNOWN) {
-    std::string D;
+    SEQ D;
     if (S.BOLD && !W.BOLD) ADD(D, 22);
     if (S.UL && !W.UL) ADD(D, 24);
     if (S.BLINK && !W.BLINK) ADD(D, 25);
@@ -118,9 +151,11 @@ void SGR(SHOWN& S, const REND& W, std::string& OUT) {
     if (!S.REV && W.REV) ADD(D, 7);
     if (S.FG != W.FG) ADD(D, W.FG >= 0 ? FG_CODE(W.FG) : 39);
     if (S.BG != W.BG) ADD(D, W.BG >= 0 ? 40 + PC_TO_ANSI[W.BG & 7] : 49);
-    if (D.size() <= FULL.size()) P = D;
+    if (D.N <= FULL.N) P = D;
   }
-  OUT += "\x1b[" + P + "m";
+  OUT += "\x1b[";
+  APPEND(OUT, P);
+  OUT += 'm';
   S.ATTR_KNOWN = true;
   S.FG = W.FG;
   S.BG = W.BG;
@@ -155,47 +190,87 @@ int GLYPH(uint8_t CH, bool HIDE, const CAPS& C, char* BUF, bool& ACS) {
   return 1;
 }
 
-std::string NUM_SEQ(int N, char FINAL) {
-  return N == 1 ? std::string("\x1b[") + FINAL : "\x1b[" + std::to_string(N) + FINAL;
+// Esc [ N FINAL, the N left out when it is 1.
+SEQ NUM_SEQ(int N, char FINAL) {
+  SEQ S;
+  S.ADD('\x1b');
+  S.ADD('[');
+  if (N != 1) S.NUMBER(N);
+  S.ADD(FINAL);
+  return S;
 }
 
-std::string CUP(int R, int C) {
-  if (R == 0 && C == 0) return "\x1b[H";
-  if (C == 0) return "\x1b[" + std::to_string(R + 1) + "H";
-  return "\x1b[" + std::to_string(R + 1) + ";" + std::to_string(C + 1) + "H";
+SEQ CUP(int R, int C) {
+  SEQ S;
+  S.ADD('\x1b');
+  S.ADD('[');
+  if (R != 0 || C != 0) S.NUMBER(R + 1);
+  if (C != 0) {
+    S.ADD(';');
+    S.NUMBER(C + 1);
+  }
+  S.ADD('H');
+  return S;
 }
 
-std::string HORIZ(int FROM, int TO) {
-  if (TO == FROM) return "";
+// Along a row; nothing when already there.
+SEQ HORIZ(int FROM, int TO) {
   if (TO > FROM) return NUM_SEQ(TO - FROM, 'C');
-  if (FROM - TO <= 3) return std::string(size_t(FROM - TO), '\b');
-  return NUM_SEQ(FROM - TO, 'D');
+  if (FROM - TO > 3) return NUM_SEQ(FROM - TO, 'D');
+  SEQ S;
+  for (int I = TO; I < FROM; ++I) S.ADD('\b');
+  return S;
 }
 
-void PICK(std::string& BEST, const std::string& CANDIDATE) {
-  if (CANDIDATE.size() < BEST.size()) BEST = CANDIDATE;
+// Down or up DR rows, in the same column.
+SEQ VERT(int DR) {
+  if (DR < 0) return NUM_SEQ(-DR, 'A');
+  if (DR > 3) return NUM_SEQ(DR, 'B');
+  SEQ S;
+  for (int I = 0; I < DR; ++I) S.ADD('\n');
+  return S;
+}
+
+SEQ JOINED(const SEQ& A, const SEQ& B) {
+  SEQ S = A;
+  S.ADD(B);
+  return S;
+}
+
+SEQ RETURN_THEN(const SEQ& A) {
+  SEQ S;
+  S.ADD('\r');
+  S.ADD(A);
+  return S;
+}
+
+void PICK(SEQ& BEST, const SEQ& CANDIDATE) {
+  if (CANDIDATE.N < BEST.N) BEST = CANDIDATE;
 }
 
 // The shortest cursor motion from FROM_ROW, FROM_COL (-1: not known) to R, C.
-std::string MOTION(int FROM_ROW, int FROM_COL, int R, int C) {
-  std::string BEST = CUP(R, C);
+SEQ MOTION(int FROM_ROW, int FROM_COL, int R, int C) {
+  SEQ BEST = CUP(R, C);
   if (FROM_COL < 0 || FROM_ROW < 0) return BEST;
   if (FROM_ROW == R) {
     PICK(BEST, HORIZ(FROM_COL, C));
-    if (C < FROM_COL) PICK(BEST, "\r" + HORIZ(0, C));
-    PICK(BEST, "\x1b[" + std::to_string(C + 1) + "G");
+    if (C < FROM_COL) PICK(BEST, RETURN_THEN(HORIZ(0, C)));
+    SEQ COLUMN;
+    COLUMN.ADD('\x1b');
+    COLUMN.ADD('[');
+    COLUMN.NUMBER(C + 1);
+    COLUMN.ADD('G');
+    PICK(BEST, COLUMN);
     return BEST;
   }
-  const int DR = R - FROM_ROW;
-  const std::string V =
-      DR > 0 ? (DR <= 3 ? std::string(size_t(DR), '\n') : NUM_SEQ(DR, 'B')) : NUM_SEQ(-DR, 'A');
-  PICK(BEST, V + HORIZ(FROM_COL, C));
-  PICK(BEST, "\r" + V + HORIZ(0, C));
+  const SEQ V = VERT(R - FROM_ROW);
+  PICK(BEST, JOINED(V, HORIZ(FROM_COL, C)));
+  PICK(BEST, RETURN_THEN(JOINED(V, HORIZ(0, C))));
   return BEST;
 }
 
 // ... from where the terminal's cursor is.
-std::string MOTION(const SHOWN& S, int R, int C) { return MOTION(S.ROW, S.COL, R, C); }
+SEQ MOTION(const SHOWN& S, int R, int C) { return MOTION(S.ROW, S.COL, R, C); }
 
 struct FRAME {
   const uint8_t* PAGE;
@@ -256,15 +331,15 @@ int REWRITE_COST(const FRAME& F, int R, int FROM, int TO) {
 void GO(FRAME& F, int R, int C) {
   SHOWN& S = *F.S;
   if (S.ROW == R && S.COL == C) return;
-  const std::string M = MOTION(S, R, C);
+  const SEQ M = MOTION(S, R, C);
   if (S.ROW == R && S.COL >= 0 && S.COL < C) {
     const int COST = REWRITE_COST(F, R, S.COL, C);
-    if (COST >= 0 && COST <= int(M.size())) {
+    if (COST >= 0 && COST <= M.N) {
       for (int CC = S.COL; CC < C; ++CC) PUT(F, R * COLS + CC);
       return;
     }
   }
-  F.OUT += M;
+  APPEND(F.OUT, M);
   S.ROW = R;
   S.COL = C;
 }
@@ -279,8 +354,8 @@ bool ERASES_TO(const CAPS& C, uint16_t KEY) {
 // as they are: a motion, or the cells written again when that is shorter.
 int STEP_COST(const FRAME& F, int R, int FROM, int TO) {
   if (FROM == TO) return 0;
-  if (FROM >= F.C->WIDTH) return int(CUP(R, TO).size());   // at the margin: where it is, is not known
-  const int MOVE = int(MOTION(R, FROM, R, TO).size());
+  if (FROM >= F.C->WIDTH) return CUP(R, TO).N;   // at the margin: where it is, is not known
+  const int MOVE = MOTION(R, FROM, R, TO).N;
   const int REWRITE = FROM < TO ? REWRITE_COST(F, R, FROM, TO) : -1;
   return REWRITE >= 0 && REWRITE < MOVE ? REWRITE : MOVE;
 }
@@ -308,17 +383,17 @@ int ERASE_RUN(FRAME& F, int R, int CC, int END, int TAIL) {
       NEXT = J;
       break;
     }
-  const std::string SEQ = NUM_SEQ(N, 'X');
-  int ERASE_COST = int(SEQ.size()), WRITE_COST = N;
+  const SEQ ERASE = NUM_SEQ(N, 'X');
+  int ERASE_COST = ERASE.N, WRITE_COST = N;
   if (NEXT >= 0) {
-    ERASE_COST += int(MOTION(R, CC, R, NEXT).size());
+    ERASE_COST += MOTION(R, CC, R, NEXT).N;
     WRITE_COST += STEP_COST(F, R, LAST + 1, NEXT);
   }
   if (ERASE_COST >= WRITE_COST) return 0;
   const int I = R * COLS + CC;
   const REND W = WANTED(F.PAGE[I * 2 + 1], C);
   if (!ACCEPTS(S, W, true)) SGR(S, FOR_BLANK(S, W), F.OUT);
-  F.OUT += SEQ;
+  APPEND(F.OUT, ERASE);
   for (int J = CC; J <= LAST; ++J) OLD[J] = KEY;
   return N - 1;
 }
@@ -383,7 +458,8 @@ void ROW_UPDATE(FRAME& F, int R) {
   if (FIRST < 0) return;
   // A blank tail erased to the end of the line.
   int TAIL = COLS;
-  if (C.WIDTH == COLS && ERASES_TO(C, NEW[COLS - 1])) {
+  // (Only cells FIRST to LAST changed: fewer than four of them erase no tail.)
+  if (LAST - FIRST >= 3 && C.WIDTH == COLS && ERASES_TO(C, NEW[COLS - 1])) {
     int K = COLS;
     while (K > 0 && NEW[K - 1] == NEW[COLS - 1]) --K;
     int CHANGED = 0;
@@ -457,17 +533,16 @@ namespace {
 // terminal has and whether the page is a monochrome adapter's.
 int LOOK_OF(const CAPS& C) { return C.COLOURS * 2 + (C.MONO ? 1 : 0); }
 
-// Marks the rows whose bytes changed since the last update (all when the
-// terminal's content or the look is unknown); returns how many.
-int FIND_DIRTY(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, uint32_t WRITTEN, bool* DIRTY) {
-  const bool KNOWN = S.VALID && S.PAGE_LOOK == LOOK_OF(C);
-  int N = 0;
-  for (int R = 0; R < ROWS; ++R) {
-    DIRTY[R] = !KNOWN ||
-               ((WRITTEN >> R & 1) && std::memcmp(PAGE + R * COLS * 2, S.PAGE + R * COLS * 2, COLS * 2) != 0);
-    N += DIRTY[R];
+// The rows whose bytes changed since the last update, bit R for row R (all
+// when the terminal's content or the look is unknown).
+uint32_t FIND_DIRTY(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, uint32_t WRITTEN) {
+  if (!S.VALID || S.PAGE_LOOK != LOOK_OF(C)) return pc::ALL_ROWS;
+  uint32_t DIRTY = 0;
+  for (uint32_t M = WRITTEN & pc::ALL_ROWS; M != 0; M &= M - 1) {
+    const int R = std::countr_zero(M);
+    if (std::memcmp(PAGE + R * COLS * 2, S.PAGE + R * COLS * 2, COLS * 2) != 0) DIRTY |= uint32_t(1) << R;
   }
-  return N;
+  return DIRTY;
 }
 
 // ---- Rows moved with insert and delete line ----------------------------------------
@@ -520,8 +595,8 @@ void MOVE_ROWS(SHOWN& S, const SHIFT& H, uint16_t FILL) {
 // the row's first column, where both leave it.
 void LINES_AT(FRAME& F, int R, int N, char OP) {
   SHOWN& S = *F.S;
-  if (S.ROW != R || S.COL != 0) F.OUT += MOTION(S, R, 0);
-  F.OUT += NUM_SEQ(N, OP);
+  if (S.ROW != R || S.COL != 0) APPEND(F.OUT, MOTION(S, R, 0));
+  APPEND(F.OUT, NUM_SEQ(N, OP));
   S.ROW = R;
   S.COL = 0;
 }
@@ -663,16 +738,15 @@ int FIND_SHIFTS(const uint8_t* PAGE, const CAPS& C, const SHOWN& S, SHIFT* OUT) 
 // most of the page changed (or CLEAR_FIRST asks it), an erase first; rows
 // moved as H says before anything else.
 std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C,
-                       SHOWN& S, const bool* DIRTY_ROWS, bool CLEAR_FIRST, const SHIFT& H) {
+                       SHOWN& S, uint32_t DIRTY_ROWS, bool CLEAR_FIRST, const SHIFT& H) {
   FRAME F;
   F.PAGE = PAGE;
   F.C = &C;
   F.S = &S;
-  bool DIRTY[ROWS];
-  std::memcpy(DIRTY, DIRTY_ROWS, sizeof DIRTY);
+  uint32_t DIRTY = DIRTY_ROWS;
   if (H.BY != 0) {
     APPLY_SHIFT(F, H);
-    for (int R = H.TOP; R <= H.BOTTOM; ++R) DIRTY[R] = true;
+    for (int R = H.TOP; R <= H.BOTTOM; ++R) DIRTY |= uint32_t(1) << R;
   }
   // Only rows whose bytes changed since the last update are looked at
   // anew; the others show as the terminal has them. So do the cells of a
@@ -680,9 +754,8 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
   // still those of the last page (no rows moved).
   const bool AS_LAST = H.BY == 0 && S.VALID && S.PAGE_LOOK == LOOK_OF(C);
   int CHANGED = 0;
-  for (int R = 0; R < ROWS; ++R) {
-    const int FROM = R * COLS;
-    if (!DIRTY[R]) continue;
+  for (uint32_t M = DIRTY; M != 0; M &= M - 1) {
+    const int FROM = std::countr_zero(M) * COLS;
     if (AS_LAST) std::memcpy(F.NEW + FROM, S.CELLS + FROM, sizeof(uint16_t) * COLS);
     // A typed key changes a cell or two of the row: groups of cells whose
     // bytes are all those last drawn are passed over whole.
@@ -701,15 +774,18 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
   // of the whole screen needs them (a typed key changes one row).
   if (CLEARED) {
     for (int R = 0; R < ROWS; ++R)
-      if (!DIRTY[R]) std::memcpy(F.NEW + R * COLS, S.CELLS + R * COLS, sizeof(uint16_t) * COLS);
+      if (!(DIRTY >> R & 1)) std::memcpy(F.NEW + R * COLS, S.CELLS + R * COLS, sizeof(uint16_t) * COLS);
     CLEAR(F);
   }
   S.VALID = true;
-  for (int R = 0; R < ROWS && R < C.HEIGHT; ++R)
-    if (CLEARED || DIRTY[R]) ROW_UPDATE(F, R);
+  const uint32_t SHOWN_ROWS = C.HEIGHT >= ROWS ? pc::ALL_ROWS : (uint32_t(1) << (C.HEIGHT > 0 ? C.HEIGHT : 0)) - 1;
+  for (uint32_t M = (CLEARED ? pc::ALL_ROWS : DIRTY) & SHOWN_ROWS; M != 0; M &= M - 1)
+    ROW_UPDATE(F, std::countr_zero(M));
   CURSOR(F, COL, ROW, START, END);
-  for (int R = 0; R < ROWS; ++R)
-    if (DIRTY[R]) std::memcpy(S.PAGE + R * COLS * 2, PAGE + R * COLS * 2, COLS * 2);
+  for (uint32_t M = DIRTY; M != 0; M &= M - 1) {
+    const int R = std::countr_zero(M);
+    std::memcpy(S.PAGE + R * COLS * 2, PAGE + R * COLS * 2, COLS * 2);
+  }
   S.PAGE_LOOK = LOOK_OF(C);
   return F.OUT;
 }
@@ -722,11 +798,11 @@ constexpr size_t TRY_ERASE_FROM = 128;
 
 std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C, SHOWN& S,
                    uint32_t WRITTEN) {
-  bool DIRTY[ROWS];
   // A change within one row (a typed key) never costs more than the whole
   // page drawn again, and moves no row, so only larger ones are tried in
   // other ways.
-  if (FIND_DIRTY(PAGE, C, S, WRITTEN, DIRTY) <= 1)
+  const uint32_t DIRTY = FIND_DIRTY(PAGE, C, S, WRITTEN);
+  if (std::popcount(DIRTY) <= 1)
     return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
   const SHOWN BEFORE = S;
   std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
@@ -784,8 +860,9 @@ std::string RESTORE_AFTER_CURSOR(const CAPS& C) { return (C.DECSCUSR ? SHAPE_SEQ
 std::string RESTORE_BYTES(const CAPS& C, bool ACS_ON, int COL, int ROW) {
   if (ROW >= C.HEIGHT) ROW = C.HEIGHT - 1;
   if (COL >= C.WIDTH) COL = C.WIDTH - 1;
-  return RESTORE_BEFORE_CURSOR(C, ACS_ON) + CUP(ROW < 0 ? 0 : ROW, COL < 0 ? 0 : COL) +
-         RESTORE_AFTER_CURSOR(C);
+  std::string OUT = RESTORE_BEFORE_CURSOR(C, ACS_ON);
+  APPEND(OUT, CUP(ROW < 0 ? 0 : ROW, COL < 0 ? 0 : COL));
+  return OUT + RESTORE_AFTER_CURSOR(C);
 }
 
 }   // namespace term_output

@@ -83,15 +83,15 @@ void DECODE_WHAT_FITS(term_input::DECODER& DECODER, std::vector<term_input::EVEN
 // once, ahead of anything still waiting to be decoded, so that it acts
 // even behind a long paste; what comes after it is left unread until the
 // machine has met it.
-void READ_TERMINAL() {
+bool READ_TERMINAL(bool WAIT) {
   uint8_t BUF[4096];
   for (size_t TAKEN = 0; TAKEN < READ_STEP && !pc::BREAK_PENDING;) {
     size_t WANT = UNREAD_MAX - UNREAD_WAITING();
     if (WANT > sizeof BUF) WANT = sizeof BUF;
-    if (WANT == 0) return;
-    const ssize_t R = read(0, BUF, WANT);
+    if (WANT == 0) return true;
+    const ssize_t R = WAIT && TAKEN == 0 ? term_raw_signals::READ_OR_WAKE(BUF, WANT) : read(0, BUF, WANT);
     if (R == 0 || (R < 0 && errno != EINTR && errno != EAGAIN)) HUNG_UP();
-    if (R <= 0) return;
+    if (R <= 0) return TAKEN > 0;
     term_raw_signals::MEND_TYPED_BEFORE(BUF, size_t(R));
     for (ssize_t I = 0; I < R; ++I) {
       const size_t BREAK = term_input::BREAK_AT(BUF + I, size_t(R - I));
@@ -107,10 +107,11 @@ void READ_TERMINAL() {
     // A read that did not fill what it asked for took all there was: no
     // call to find out that nothing more has come (a typed key costs one
     // read); what comes next, the next wait finds.
-    if (size_t(R) < WANT) return;
+    if (size_t(R) < WANT) return true;
     pollfd MORE{0, POLLIN, 0};
-    if (poll(&MORE, 1, 0) <= 0 || !(MORE.revents & POLLIN)) return;
+    if (poll(&MORE, 1, 0) <= 0 || !(MORE.revents & POLLIN)) return true;
   }
+  return true;
 }
 
 }   // namespace term_buffer

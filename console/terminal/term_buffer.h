@@ -27,6 +27,8 @@ void DECODE_WHAT_FITS(term_input::DECODER& DECODER, std::vector<term_input::EVEN
 
 // Reads what the terminal sent (standard input), as much as there is room
 // for; a Ctrl-C goes to the machine at once. A hang-up ends the program.
-void READ_TERMINAL();
+// WAIT: the first read blocks until something comes, or until a signal is
+// told to the input wait; false then (nothing was read), else true.
+bool READ_TERMINAL(bool WAIT = false);
 
 }   // namespace term_buffer

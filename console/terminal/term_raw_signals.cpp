@@ -167,10 +167,37 @@ void PUT_BACK() {
   tcsetattr(0, TCSANOW, &KEPT);
 }
 
+// The terminal under a descriptor of its own, for a read that blocks until
+// input comes or a signal is told (READ_OR_WAKE), and the read end of a pipe
+// whose other end is closed, which reads as ended at once. A told signal
+// points the read's descriptor at that pipe while a read may be under way,
+// so that a read about to start, or restarted after the handler, ends at
+// once: no flag alone can close the gap between looking at it and the read.
+int READ_FD = -1, ENDED_FD = -1;
+volatile sig_atomic_t READING = 0, CUT_SHORT = 0;
+// Set as a signal is told, cleared as the pipe is emptied.
+volatile sig_atomic_t TOLD = 0;
+
 void TELL(char B) {
   const int SAVED = errno;
+  TOLD = 1;
   if (write(PIPE_FDS[1], &B, 1) < 0) {}
+  if (READING && !CUT_SHORT) {
+    CUT_SHORT = 1;
+    dup2(ENDED_FD, READ_FD);
+  }
   errno = SAVED;
+}
+
+// The descriptors READ_OR_WAKE needs; without them it reads nothing.
+void OPEN_READ_FDS() {
+  if (READ_FD >= 0) return;
+  int ENDS[2];
+  if (pipe(ENDS) != 0) return;
+  close(ENDS[1]);
+  fcntl(ENDS[0], F_SETFD, FD_CLOEXEC);
+  ENDED_FD = ENDS[0];
+  READ_FD = fcntl(0, F_DUPFD_CLOEXEC, 3);
 }
 
 // The dispositions found in place of the handler installed here.
@@ -352,6 +379,7 @@ bool TAKE() {
       fcntl(FD, F_SETFD, FD_CLOEXEC);
     }
   }
+  OPEN_READ_FDS();
   if (!INSTALLED) {
     INSTALLED = true;
     std::atexit(AT_EXIT);
@@ -444,7 +472,31 @@ void SET_MODES(MODES M) { MODES_STATE = int(M); }
 
 int WAKE_FD() { return PIPE_FDS[0]; }
 
+ssize_t READ_OR_WAKE(void* BUF, size_t N) {
+  if (READ_FD < 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  READING = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const ssize_t R = TOLD ? 0 : read(READ_FD, BUF, N);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  READING = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const bool WOKEN_BY_SIGNAL = TOLD || CUT_SHORT;
+  if (CUT_SHORT) {
+    dup2(0, READ_FD);
+    CUT_SHORT = 0;
+  }
+  // Bytes read are the terminal's, whenever the signal came; an end read
+  // after a signal is the pipe's (a hang-up reads as ended again).
+  if (R > 0 || !WOKEN_BY_SIGNAL) return R;
+  errno = EINTR;
+  return -1;
+}
+
 WOKEN TAKE_WAKE() {
+  TOLD = 0;
   WOKEN W{false, false, 0};
   char BUF[64];
   ssize_t N;

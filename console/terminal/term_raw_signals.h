@@ -11,6 +11,8 @@
 // it returns from a resize, a continue or a stop, the terminal is taken
 // again; from any other signal, the process ends by it.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +75,13 @@ uint64_t CLOCK_MS();
 
 // The read end of the pipe that a resize, a continue or an interrupt writes to.
 int WAKE_FD();
+
+// Reads up to N bytes of the terminal into BUF, blocking until some come or
+// until a resize, a continue or an interrupt is told to the pipe (one that
+// was told before the call and not yet taken included): then -1 with errno
+// EINTR, and the pipe tells what came. Otherwise as read() on standard
+// input; -1 with EAGAIN before the terminal is taken.
+ssize_t READ_OR_WAKE(void* BUF, size_t N);
 
 // What the pipe told since it was last emptied.
 struct WOKEN {

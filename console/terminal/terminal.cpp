@@ -189,12 +189,14 @@ void RESIZE_CAME(uint64_t NOW) {
 // nothing typed goes into a screen nobody can see; the mouse is not heeded
 // meanwhile, and Ctrl-C still ends the program.
 void DELIVER() {
-  std::vector<term_input::EVENT> HELD;
+  // The keys held are kept in place, at the front: the list keeps its room
+  // from key to key.
+  size_t HELD = 0;
   for (const term_input::EVENT& E : EVENTS) {
     switch (E.KIND_OF) {
       case term_input::KIND::KEY:
         if (DISPLAY_HIDDEN())
-          HELD.push_back(E);
+          EVENTS[HELD++] = E;
         else
           pc::KEY_ARRIVED(E.CH, E.SCAN);
         break;
@@ -207,7 +209,7 @@ void DELIVER() {
         break;
     }
   }
-  EVENTS.swap(HELD);
+  EVENTS.resize(HELD);
   pc::POINTER_APPLY();
 }
 
@@ -275,7 +277,11 @@ void READ_INPUT(int TIMEOUT_MS) {
   // terminal is not read: the rest stays in its input queue.
   const bool ROOM = term_buffer::UNREAD_WAITING() < term_buffer::UNREAD_MAX && !pc::BREAK_PENDING;
   pollfd FDS[2] = {{ROOM ? 0 : -1, POLLIN, 0}, {term_raw_signals::WAKE_FD(), POLLIN, 0}};
-  const int N = poll(FDS, 2, TIMEOUT_MS);
+  // Waiting for nothing but input and signals, the wait is the read itself:
+  // one call a key in place of a poll and a read. A signal cuts it short,
+  // and the poll then takes what woke it.
+  const bool READ = TIMEOUT_MS < 0 && ROOM && term_buffer::READ_TERMINAL(true);
+  const int N = READ ? 0 : poll(FDS, 2, TIMEOUT_MS);
   const term_raw_signals::WOKEN WOKE = N > 0 && (FDS[1].revents & POLLIN)
                                            ? term_raw_signals::TAKE_WAKE()
                                            : term_raw_signals::WOKEN{false, false, 0};
