@@ -254,6 +254,7 @@ SEQ MOTION(int FROM_ROW, int FROM_COL, int R, int C) {
   if (FROM_COL < 0 || FROM_ROW < 0) return BEST;
   if (FROM_ROW == R) {
     PICK(BEST, HORIZ(FROM_COL, C));
+    if (BEST.N == 1) return BEST;   // a backspace: none is shorter
     if (C < FROM_COL) PICK(BEST, RETURN_THEN(HORIZ(0, C)));
     SEQ COLUMN;
     COLUMN.ADD('\x1b');
@@ -796,17 +797,16 @@ constexpr size_t TRY_ERASE_FROM = 128;
 
 }   // namespace
 
-std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C, SHOWN& S,
-                   uint32_t WRITTEN) {
-  // A change within one row (a typed key) never costs more than the whole
-  // page drawn again, and moves no row, so only larger ones are tried in
-  // other ways.
-  const uint32_t DIRTY = FIND_DIRTY(PAGE, C, S, WRITTEN);
-  if (std::popcount(DIRTY) <= 1)
-    return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
+namespace {
+
+// A change of more than one row, drawn each way that may cost fewer bytes;
+// the shortest is sent. Apart from RENDER, so that the copies of what the
+// terminal shows that it keeps take no stack on a typed key's way.
+[[gnu::noinline]] std::string RENDER_SHORTEST(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END,
+                                              const CAPS& C, SHOWN& S, uint32_t DIRTY) {
   const SHOWN BEFORE = S;
   std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
-  // Each other way from the terminal as it was; the shortest is sent.
+  // Each other way from the terminal as it was.
   const auto TRY = [&](bool CLEAR_FIRST, const SHIFT& H) {
     SHOWN OTHER = BEFORE;
     std::string BYTES = RENDER_WAY(PAGE, COL, ROW, START, END, C, OTHER, DIRTY, CLEAR_FIRST, H);
@@ -820,6 +820,18 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
   for (int I = 0; I < N; ++I) TRY(false, SHIFTS[I]);
   if (OUT.size() >= TRY_ERASE_FROM) TRY(true, {});
   return OUT;
+}
+
+}   // namespace
+
+std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END, const CAPS& C, SHOWN& S,
+                   uint32_t WRITTEN) {
+  // A change within one row (a typed key) never costs more than the whole
+  // page drawn again, and moves no row, so only larger ones are tried in
+  // other ways.
+  const uint32_t DIRTY = FIND_DIRTY(PAGE, C, S, WRITTEN);
+  if (std::popcount(DIRTY) <= 1) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
+  return RENDER_SHORTEST(PAGE, COL, ROW, START, END, C, S, DIRTY);
 }
 
 std::string TOO_SMALL(const CAPS& C, SHOWN& S, const std::string& NAME) {
