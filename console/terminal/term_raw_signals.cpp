@@ -486,6 +486,7 @@ ssize_t READ_OR_WAKE(void* BUF, size_t N) {
   const bool WOKEN_BY_SIGNAL = TOLD || CUT_SHORT;
   if (CUT_SHORT) {
     dup2(0, READ_FD);
+    fcntl(READ_FD, F_SETFD, FD_CLOEXEC);
     CUT_SHORT = 0;
   }
   // Bytes read are the terminal's, whenever the signal came; an end read
