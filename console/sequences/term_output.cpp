@@ -779,7 +779,8 @@ std::string RENDER_WAY(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uin
     CLEAR(F);
   }
   S.VALID = true;
-  const uint32_t SHOWN_ROWS = C.HEIGHT >= ROWS ? pc::ALL_ROWS : (uint32_t(1) << (C.HEIGHT > 0 ? C.HEIGHT : 0)) - 1;
+  const uint32_t SHOWN_ROWS =
+      C.HEIGHT >= ROWS ? pc::ALL_ROWS : (uint32_t(1) << (C.HEIGHT > 0 ? C.HEIGHT : 0)) - 1;
   for (uint32_t M = (CLEARED ? pc::ALL_ROWS : DIRTY) & SHOWN_ROWS; M != 0; M &= M - 1)
     ROW_UPDATE(F, std::countr_zero(M));
   CURSOR(F, COL, ROW, START, END);
@@ -802,8 +803,8 @@ namespace {
 // A change of more than one row, drawn each way that may cost fewer bytes;
 // the shortest is sent. Apart from RENDER, so that the copies of what the
 // terminal shows that it keeps take no stack on a typed key's way.
-[[gnu::noinline]] std::string RENDER_SHORTEST(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t END,
-                                              const CAPS& C, SHOWN& S, uint32_t DIRTY) {
+[[gnu::noinline]] std::string RENDER_SHORTEST(const uint8_t* PAGE, int COL, int ROW, uint8_t START,
+                                              uint8_t END, const CAPS& C, SHOWN& S, uint32_t DIRTY) {
   const SHOWN BEFORE = S;
   std::string OUT = RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
   // Each other way from the terminal as it was.
