@@ -287,27 +287,36 @@ bool KEY_WAITING() {
   return false;
 }
 
-uint8_t SCAN_OF_CHARACTER(uint8_t CH) {
-  static const char* const ROWS_OF_KEYS[] = {
-      // scan 2..13, then 16..27, 30..41, 43..53: unshifted, then shifted
-      "1234567890-=", "!@#$%^&*()_+",  "qwertyuiop[]", "QWERTYUIOP{}",
-      "asdfghjkl;'`", "ASDFGHJKL:\"~", "\\zxcvbnm,./", "|ZXCVBNM<>?"};
-  static const uint8_t FIRST_SCAN[] = {2, 2, 16, 16, 30, 30, 43, 43};
-  switch (CH) {
-    case 27: return 1;
-    case 8: return 14;
-    case 9: return 15;
-    case 13: return 28;
-    case ' ': return 57;
-    default: break;
-  }
-  if (CH >= 1 && CH <= 26) return SCAN_OF_CHARACTER(uint8_t('a' + CH - 1));
-  for (int R = 0; R < 8; ++R) {
-    const char* P = std::strchr(ROWS_OF_KEYS[R], char(CH));
-    if (CH != 0 && P) return uint8_t(FIRST_SCAN[R] + (P - ROWS_OF_KEYS[R]));
-  }
-  return 0;
+namespace {
+
+// The scan code of each ASCII character, made once from the keyboard's rows:
+// a typed key looks it up in place of searching the rows.
+struct SCAN_TABLE {
+  uint8_t OF[128] = {};
+};
+
+constexpr SCAN_TABLE MAKE_SCAN_TABLE() {
+  // scan 2..13, then 16..27, 30..41, 43..53: unshifted, then shifted
+  const char* const ROWS_OF_KEYS[] = {"1234567890-=", "!@#$%^&*()_+",  "qwertyuiop[]", "QWERTYUIOP{}",
+                                      "asdfghjkl;'`", "ASDFGHJKL:\"~", "\\zxcvbnm,./", "|ZXCVBNM<>?"};
+  const uint8_t FIRST_SCAN[] = {2, 2, 16, 16, 30, 30, 43, 43};
+  SCAN_TABLE T;
+  for (int R = 7; R >= 0; --R)   // the first row that has a character wins
+    for (int I = 0; ROWS_OF_KEYS[R][I] != 0; ++I) T.OF[int(ROWS_OF_KEYS[R][I])] = uint8_t(FIRST_SCAN[R] + I);
+  for (int CH = 1; CH <= 26; ++CH) T.OF[CH] = T.OF['a' + CH - 1];   // Ctrl and a letter: the letter's key
+  T.OF[27] = 1;
+  T.OF[8] = 14;
+  T.OF[9] = 15;
+  T.OF[13] = 28;
+  T.OF[int(' ')] = 57;
+  return T;
 }
+
+constexpr SCAN_TABLE SCANS = MAKE_SCAN_TABLE();
+
+}   // namespace
+
+uint8_t SCAN_OF_CHARACTER(uint8_t CH) { return CH < 128 ? SCANS.OF[CH] : 0; }
 
 bool KEY_TAKE(uint8_t& CH, uint8_t& SCAN) {
   if (KEY_COUNT == 0) return false;
