@@ -189,9 +189,12 @@ void TELL(char B) {
   errno = SAVED;
 }
 
-// The descriptors READ_OR_WAKE needs; without them it reads nothing.
+// The descriptors READ_OR_WAKE needs, opened at its first call (after the
+// first frame has gone out); without them it reads nothing.
 void OPEN_READ_FDS() {
-  if (READ_FD >= 0) return;
+  static bool TRIED = false;
+  if (TRIED) return;
+  TRIED = true;
   int ENDS[2];
   if (pipe(ENDS) != 0) return;
   close(ENDS[1]);
@@ -379,7 +382,6 @@ bool TAKE() {
       fcntl(FD, F_SETFD, FD_CLOEXEC);
     }
   }
-  OPEN_READ_FDS();
   if (!INSTALLED) {
     INSTALLED = true;
     std::atexit(AT_EXIT);
@@ -473,6 +475,7 @@ void SET_MODES(MODES M) { MODES_STATE = int(M); }
 int WAKE_FD() { return PIPE_FDS[0]; }
 
 ssize_t READ_OR_WAKE(void* BUF, size_t N) {
+  if (TAKEN) OPEN_READ_FDS();
   if (READ_FD < 0) {
     errno = EAGAIN;
     return -1;
