@@ -110,6 +110,21 @@ struct SEQ {
 
 void APPEND(std::string& OUT, const SEQ& S) { OUT.append(S.B, size_t(S.N)); }
 
+// Esc [, with which every numbered sequence begins.
+SEQ CSI() {
+  SEQ S;
+  S.ADD('\x1b');
+  S.ADD('[');
+  return S;
+}
+
+// C written N times.
+SEQ REPEATED(char C, int N) {
+  SEQ S;
+  for (int I = 0; I < N; ++I) S.ADD(C);
+  return S;
+}
+
 void ADD(SEQ& P, int V) {
   if (P.N > 0) P.ADD(';');
   P.NUMBER(V);
@@ -124,20 +139,16 @@ int FG_CODE(int FG) {
 // it is and a reset followed by all of W.
 void SGR(SHOWN& S, const REND& W, std::string& OUT) {
   if (SAME(S, W)) return;
+  // A reset and all of W; nothing at all when W is the default.
   SEQ FULL;
+  FULL.ADD('0');
   if (W.BOLD) ADD(FULL, 1);
   if (W.UL) ADD(FULL, 4);
   if (W.BLINK) ADD(FULL, 5);
   if (W.REV) ADD(FULL, 7);
   if (W.FG >= 0) ADD(FULL, FG_CODE(W.FG));
   if (W.BG >= 0) ADD(FULL, 40 + PC_TO_ANSI[W.BG & 7]);
-  if (FULL.N > 0) {
-    SEQ RESET;
-    RESET.ADD('0');
-    RESET.ADD(';');
-    RESET.ADD(FULL);
-    FULL = RESET;
-  }
+  if (FULL.N == 1) FULL.N = 0;
   SEQ P = FULL;
   if (S.ATTR_KNOWN) {
     SEQ D;
@@ -192,18 +203,14 @@ int GLYPH(uint8_t CH, bool HIDE, const CAPS& C, char* BUF, bool& ACS) {
 
 // Esc [ N FINAL, the N left out when it is 1.
 SEQ NUM_SEQ(int N, char FINAL) {
-  SEQ S;
-  S.ADD('\x1b');
-  S.ADD('[');
+  SEQ S = CSI();
   if (N != 1) S.NUMBER(N);
   S.ADD(FINAL);
   return S;
 }
 
 SEQ CUP(int R, int C) {
-  SEQ S;
-  S.ADD('\x1b');
-  S.ADD('[');
+  SEQ S = CSI();
   if (R != 0 || C != 0) S.NUMBER(R + 1);
   if (C != 0) {
     S.ADD(';');
@@ -217,18 +224,14 @@ SEQ CUP(int R, int C) {
 SEQ HORIZ(int FROM, int TO) {
   if (TO > FROM) return NUM_SEQ(TO - FROM, 'C');
   if (FROM - TO > 3) return NUM_SEQ(FROM - TO, 'D');
-  SEQ S;
-  for (int I = TO; I < FROM; ++I) S.ADD('\b');
-  return S;
+  return REPEATED('\b', FROM - TO);
 }
 
 // Down or up DR rows, in the same column.
 SEQ VERT(int DR) {
   if (DR < 0) return NUM_SEQ(-DR, 'A');
   if (DR > 3) return NUM_SEQ(DR, 'B');
-  SEQ S;
-  for (int I = 0; I < DR; ++I) S.ADD('\n');
-  return S;
+  return REPEATED('\n', DR);
 }
 
 SEQ JOINED(const SEQ& A, const SEQ& B) {
@@ -256,9 +259,7 @@ SEQ MOTION(int FROM_ROW, int FROM_COL, int R, int C) {
     PICK(BEST, HORIZ(FROM_COL, C));
     if (BEST.N == 1) return BEST;   // a backspace: none is shorter
     if (C < FROM_COL) PICK(BEST, RETURN_THEN(HORIZ(0, C)));
-    SEQ COLUMN;
-    COLUMN.ADD('\x1b');
-    COLUMN.ADD('[');
+    SEQ COLUMN = CSI();   // the column given even when it is the first
     COLUMN.NUMBER(C + 1);
     COLUMN.ADD('G');
     PICK(BEST, COLUMN);
