@@ -832,7 +832,9 @@ std::string RENDER(const uint8_t* PAGE, int COL, int ROW, uint8_t START, uint8_t
   // page drawn again, and moves no row, so only larger ones are tried in
   // other ways.
   const uint32_t DIRTY = FIND_DIRTY(PAGE, C, S, WRITTEN);
-  if (std::popcount(DIRTY) <= 1) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
+  // At most one row (its lowest bit cleared leaves none); a bit count would
+  // call the compiler's runtime on a typed key's way, a page of its own.
+  if ((DIRTY & (DIRTY - 1)) == 0) return RENDER_WAY(PAGE, COL, ROW, START, END, C, S, DIRTY, false, {});
   return RENDER_SHORTEST(PAGE, COL, ROW, START, END, C, S, DIRTY);
 }
 
